@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/richview/rich_control.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class RVStyle;
+
+// Style numbers of items that are not text (text items have a style number of 0 or more: a
+// text style of the editor's style sheet).
+enum RVItemStyle : int {
+    rvsBreak = -1,
+    rvsPicture = -3,
+    rvsHotspot = -4,
+    rvsComponent = -5, // inserted control, such as an object container
+    rvsBullet = -6,
+    rvsHotPicture = -10,
+    rvsListMarker = -11,
+    rvsTab = -12,
+    rvsTable = -60,
+};
+
+// Vertical alignment of a non-text item in its line.
+enum RVVAlign : int { rvvaBaseline = 0, rvvaMiddle = 1, rvvaAbsTop = 2, rvvaAbsBottom = 3, rvvaAbsMiddle = 4 };
+
+// Picture data as stored: the format tag and the bytes exactly as they came (PNG, JPEG, EMF,
+// WMF, DIB or BMP), and the size the picture is shown at, in pixels.
+struct RichPicture {
+    QByteArray format; // "png", "jpeg", "emf", "wmf", "dib", "bmp"
+    QByteArray data;
+    QSize size;
+};
+
+class RichDocument;
+
+struct RichTableCell {
+    std::unique_ptr<RichDocument> document; // never null
+    int colSpan = 1;
+    int rowSpan = 1;
+    int width = 0; // pixels, 0: automatic
+};
+
+struct RichTable {
+    std::vector<std::vector<RichTableCell>> rows;
+    int borderWidth = 1;
+    int cellPadding = 2;
+};
+
+// One item of a rich document. Items are move-only: a control or table belongs to one item.
+struct RichItem {
+    int styleNo = 0;          // text style number, or an RVItemStyle
+    QString text;             // for a non-text item its name, usually empty
+    int paraNo = 0;           // paragraph style number
+    bool paragraphStart = true; // the item begins a paragraph
+    bool lineBreak = false;   // the item begins a new line inside its paragraph
+    int vAlign = rvvaBaseline;
+    QString jumpTarget;       // hypertext target of a text item in a hypertext style
+    // Named integer item properties ("visible", "resizable", "vshift", "vshiftabs", ...), in the
+    // order they were first set.
+    std::vector<std::pair<QString, int>> intProperties;
+
+    std::shared_ptr<const RichPicture> picture; // rvsPicture, rvsHotPicture, rvsBullet
+    std::unique_ptr<RichControl> control;       // rvsComponent
+    std::unique_ptr<RichTable> table;           // rvsTable
+    int listNo = -1;                            // rvsListMarker: list style and level
+    int listLevel = 0;
+
+    bool isText() const { return styleNo >= 0; }
+    int intProperty(const QString& name, int fallback = 0) const;
+    void setIntProperty(const QString& name, int value);
+    // A deep copy: controls are copied by component streaming, tables cell by cell.
+    RichItem clone() const;
+};
+
+// The content of a rich document editor: items numbered from 0, grouped into paragraphs. The
+// document does not own its style sheet. Storage is chosen so that inserting or removing items
+// in the middle of a 200,000-item document does not move every item behind it on each call.
+class RichDocument {
+public:
+    RichDocument();
+    ~RichDocument();
+    RichDocument(RichDocument&&) noexcept;
+    RichDocument& operator=(RichDocument&&) noexcept;
+
+    int itemCount() const;
+    const RichItem& item(int index) const;
+    RichItem& item(int index);
+
+    void append(RichItem item);
+    void insert(int index, std::vector<RichItem> items);
+    void remove(int index, int count);
+    void clear();
+
+    RichDocument clone() const;
+    // Plain text: items of one paragraph joined, paragraphs separated by "\n", tabs as "\t",
+    // line breaks as "\n", non-text items as nothing; table cells row by row, cells separated
+    // by "\t", rows by "\n".
+    QString plainText() const;
+
+private:
+    struct Storage;
+    std::unique_ptr<Storage> m_storage;
+};

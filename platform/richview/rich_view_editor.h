@@ -1,0 +1,174 @@
+#pragma once
+
+#include "platform/richview/rich_document.h"
+#include "platform/richview/rv_style.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+class QMimeData;
+class QWidget;
+
+// Options of the document's own format ("RichView Format").
+enum RVFOption : unsigned {
+    rvfoSavePicturesBody = 1u << 0,
+    rvfoSaveControlsBody = 1u << 1,
+    rvfoSaveBinary = 1u << 2,
+    rvfoSaveTextStyles = 1u << 3,
+    rvfoSaveParaStyles = 1u << 4,
+    rvfoSaveDocProperties = 1u << 5,
+    rvfoLoadDocProperties = 1u << 6,
+};
+using RVFOptions = unsigned;
+inline constexpr RVFOptions kDefaultRVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary
+    | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties | rvfoLoadDocProperties;
+
+// How styles of RTF or pasted documents enter the style sheet.
+enum class RVReaderStyleMode { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
+
+// The clipboard format names of the rich document (Qt's cross-platform naming of Windows
+// clipboard formats).
+inline constexpr const char* kRichViewMime = "application/x-qt-windows-mime;value=\"RichView Format\"";
+
+struct RVSelection {
+    int startItem = 0;
+    int startOffset = 0;
+    int endItem = 0;
+    int endOffset = 0;
+};
+
+// The rich document editor without its drawing: a document, the style sheet it refers to, a
+// selection and caret, undo groups, the modified flag and every operation the system calls.
+// RichViewEdit (widget/) is this editor with a view; the system's logic takes a RichViewEditor&
+// and runs the same with or without a window. All calls on the user-interface thread.
+//
+// Offsets inside an item: in a text item 1 (before the first character) to length + 1 (after
+// the last); in any other item 0 (before) and 1 (after).
+class RichViewEditor {
+public:
+    explicit RichViewEditor(RVStyle& style);
+    virtual ~RichViewEditor();
+    RichViewEditor(const RichViewEditor&) = delete;
+    RichViewEditor& operator=(const RichViewEditor&) = delete;
+
+    // --- settings ---
+    RVStyle& style() { return m_style; }
+    const RVStyle& style() const { return m_style; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    int maxTextWidth() const { return m_maxTextWidth; }
+    void setMaxTextWidth(int width) { m_maxTextWidth = width; }
+    RVReaderStyleMode rtfReadStyleMode() const { return m_rtfStyleMode; }
+    void setRtfReadStyleMode(RVReaderStyleMode mode) { m_rtfStyleMode = mode; }
+    RVFOptions rvfOptions() const { return m_rvfOptions; }
+    void setRvfOptions(RVFOptions options) { m_rvfOptions = options; }
+
+    // --- the document ---
+    const RichDocument& document() const;
+    int itemCount() const;
+    QString itemText(int itemNo) const;
+    int itemStyle(int itemNo) const;
+    // The offset before / after an item (1 and length + 1 for text, 0 and 1 otherwise).
+    int offsetBefore(int itemNo) const;
+    int offsetAfter(int itemNo) const;
+
+    // --- selection ---
+    // Selects from (startItem, startOffset) to (endItem, endOffset); a start offset of 0 is the
+    // item's beginning, an end offset beyond the item is its end. The caret goes to the end.
+    void selectRange(int startItem, int startOffset, int endItem, int endOffset);
+    // The bounds as made by selectRange (not put into order).
+    RVSelection selectionBounds() const;
+    bool hasSelection() const;
+    int currentItemNo() const;    // the item at the caret, -1 in an empty document
+    int currentItemStyle() const; // its style number
+    // The text style for typing: the current item's style, unless that style has
+    // rvprDoNotAutoSwitch, then the last current style without it.
+    int currentTextStyle() const;
+    // Sets the style of the selected text items; other items keep theirs.
+    void applyTextStyle(int styleNo);
+
+    // Searches forward from the caret inside item texts, without regard to case and not by
+    // whole words; on success selects the found characters and returns true.
+    bool searchText(const QString& text);
+
+    // --- editing ---
+    void deleteSelection();
+    // Typing at the caret in the current text style (replaces the selection).
+    void insertText(const QString& text);
+    void insertParagraphBreak();
+    // Deletes the selection, then inserts a control item at the caret with the given item name
+    // and vertical alignment; the control becomes a hidden child of the host widget and the new
+    // item the current item. Refused (false, control destroyed) when read-only.
+    bool insertControl(const QString& name, std::unique_ptr<RichControl> control, int vAlign);
+    // Inserts a document fragment at the caret, merging its styles (rvrsAddIfNeeded).
+    void insertFragment(const RichDocument& fragment, const RVStyle& fragmentStyle);
+
+    void beginItemModify(int itemNo);
+    void endItemModify(int itemNo);
+    void setCurrentItemIntProperty(const QString& name, int value, bool relayout);
+    // Marks the editor modified and reports the change (onChange).
+    void change();
+
+    // Removes all items, forgets undo and redo, clears the modified flag.
+    void clear();
+    // Lays the document out / scrolls to its first line; no work without a view.
+    virtual void format();
+    virtual void scrollToTop();
+
+    // --- undo ---
+    void beginUndoGroup(const QString& name);
+    void setUndoGroupMode(bool on);
+    bool undoGroupMode() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoName() const; // name of the step undo would take back
+    void undo();
+    void redo();
+
+    bool modified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    // Whether a table cell is being edited through an inner editor.
+    bool inplaceEditorActive() const;
+
+    // --- styles ---
+    // Deletes the text, paragraph and list styles no item uses (of the chosen kinds) and
+    // renumbers the items to the remaining ones.
+    void deleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
+
+    // --- own format and clipboard ---
+    // Writes the whole document (or the selection) in the document's own format under the
+    // editor's RVFOptions. Returns false when it could not write everything.
+    bool saveRVF(QIODevice& device, bool selectionOnly) const;
+    // Replaces the document by the one read; throws PlatformError on damaged input.
+    void loadRVF(QIODevice& device);
+    // The selection as our own format, RTF and plain text.
+    QMimeData* createMimeDataForSelection() const;
+    // Copies the selection to the system clipboard.
+    void copy() const;
+    // Inserts the clipboard's content at the caret: our own format first, then RTF, then plain
+    // text, then a bitmap. The editor becomes modified.
+    void paste();
+    void pasteMimeData(const QMimeData& data);
+
+    // The widget that inserted controls become children of (the view, when there is one).
+    virtual QWidget* hostWidget() const { return nullptr; }
+
+protected:
+    // Hooks for the view.
+    virtual void onItemsChanged(int firstItem, int lastItem) { (void)firstItem; (void)lastItem; }
+    virtual void onSelectionChanged() {}
+    virtual void onChange() {}
+
+private:
+    struct Private;
+    RVStyle& m_style;
+    std::unique_ptr<Private> d;
+    bool m_readOnly = false;
+    bool m_modified = false;
+    int m_maxTextWidth = 680;
+    RVReaderStyleMode m_rtfStyleMode = RVReaderStyleMode::rvrsAddIfNeeded;
+    RVFOptions m_rvfOptions = kDefaultRVFOptions;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Paths that tests may read: the real-world samples beside the project and the project's own
+// source tree. Both come from the build (ctest sets them); the fallbacks serve a test binary
+// started by hand from the build folder.
+namespace testpaths {
+
+inline QString samplesDir()
+{
+    const QString fromEnv = qEnvironmentVariable("PULTIMP_SAMPLES");
+    return fromEnv.isEmpty() ? QStringLiteral("../shared/samples") : fromEnv;
+}
+
+inline QString sourceDir()
+{
+    const QString fromEnv = qEnvironmentVariable("PULTIMP_SOURCE_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(".") : fromEnv;
+}
+
+inline QString rtfSample(const QString& name) { return samplesDir() + QStringLiteral("/rtf/") + name; }
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace testpaths

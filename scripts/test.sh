@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: once in a normal build, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+#   scripts/test.sh            both builds
+#   scripts/test.sh --normal   only the normal build
+#   scripts/test.sh --sanitize only the sanitizer build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+jobs=${PULTIMP_JOBS:-$(nproc)}
+
+run_suite() {
+  local dir=$1; shift
+  scripts/setup.sh "$dir" "$@"
+  echo "== tests in $dir"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+}
+
+mode=${1:-both}
+status=0
+if [ "$mode" = both ] || [ "$mode" = --normal ]; then
+  run_suite build || status=1
+fi
+if [ "$mode" = both ] || [ "$mode" = --sanitize ]; then
+  # Qt's own libraries are not instrumented; leak reports from them are not ours.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  run_suite build-sanitize -DPULTIMP_SANITIZE=ON -DPULTIMP_BENCH=OFF || status=1
+fi
+exit $status
