@@ -29,8 +29,7 @@ QTextCharFormat withoutObject(QTextCharFormat format)
     format.setObjectType(QTextFormat::NoObject);
     for (const int property : {int(kEmbeddedObjectProperty), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
                                int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality),
-                               int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle),
-                               int(QTextFormat::ImageMaxWidth)})
+                               int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle)})
         format.clearProperty(property);
     return format;
 }
@@ -184,7 +183,7 @@ int RichEdit::findText(const QString& text, int start, int length) const
 QMimeData* RichEdit::createMimeDataForSelection() const
 {
     const QTextCursor cursor = textCursor();
-    auto* data = new QMimeData;
+    auto* mime = new QMimeData;
     QByteArray rtf;
     if (cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount()) {
         rtf = SourceDocumentWriter::writeRtf(*document());
@@ -193,13 +192,13 @@ QMimeData* RichEdit::createMimeDataForSelection() const
         QTextCursor(&part).insertFragment(cursor.selection());
         rtf = SourceDocumentWriter::writeRtf(part);
     }
-    SourceObjectClipboard::setRtf(*data, rtf);
-    data->setText(cursor.selection().toPlainText());
+    SourceObjectClipboard::setRtf(*mime, rtf);
+    mime->setText(cursor.selection().toPlainText());
     if (selectionType() == SelObject) {
         if (const std::optional<EmbeddedObject> object = embeddedObjectAt(cursor.selectionStart()))
-            SourceObjectClipboard::setObject(*data, *object);
+            SourceObjectClipboard::setObject(*mime, *object);
     }
-    return data;
+    return mime;
 }
 
 QMimeData* RichEdit::createMimeDataFromSelection() const { return createMimeDataForSelection(); }

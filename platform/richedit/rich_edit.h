@@ -95,5 +95,5 @@ private:
     void installObjectHandler();
 
     ConversionList* m_conversions;
-    std::unique_ptr<QObject> m_objectHandler;
+    QObject* m_objectHandler = nullptr; // a child of the editor
 };
