@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/ui/date_time.h"
+#include "platform/ui/ui.h"
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class Panel;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class RVStyle;
+
+// The main window: the only window the user sees. It owns the components below (their names are
+// the system's own, in the order the window declares them) and wires its handlers to the units
+// of the other folders. Every handler is entered through the application's default error
+// handling, so an exception it lets through is shown and the window goes on.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the window and runs FormCreate. The Ui and the Clock outlive the window.
+    TForm1(Ui& ui, const Clock& clock, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- published components ---
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* WordBtn = nullptr;
+    QToolButton* RunBtn = nullptr;
+    QToolButton* ExportBtn = nullptr;
+    QTextEdit* Editor = nullptr;
+    QList<QIcon> ImageList1;
+    FileDialog OpenDialog;
+    FileDialog SaveDialog1;
+    QWidget* RE = nullptr;
+    Panel* Panel1 = nullptr;
+    RVStyle* RS = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QWidget* ToolButton1 = nullptr; // separator
+    QWidget* ToolButton6 = nullptr; // separator
+    QToolButton* HlpBtn = nullptr;
+    QWidget* ToolButton8 = nullptr; // separator
+    QLineEdit* EUser = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* EFach = nullptr;
+
+    // --- published handlers ---
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void WordBtnClick();
+    void RunBtnClick();
+    void ExportBtnClick();
+    void HlpBtnClick();
+
+    Ui& ui() const { return m_ui; }
+    const Clock& clock() const { return m_clock; }
+
+    // The user's date and time formats used for the start time; the system locale's by default.
+    DateTimeFormats dateTimeFormats;
+
+    // Fixed by FormShow, never changed afterwards.
+    const QString& baseFolder() const { return BaseFolder; }
+    const QString& dataFolder() const { return DataFolder; }
+    const QString& workFileName() const { return WorkFileName; }
+    TDateTime startTime() const { return StartTime; }
+
+    // True once FormShow refused the folder and asked the application to end.
+    bool terminateRequested() const { return m_terminateRequested; }
+
+signals:
+    // FormShow asks the application to end (the message loop ends at its next turn).
+    void terminate();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString BaseFolder;
+    QString DataFolder;
+    QString WorkFileName;
+    TDateTime StartTime = 0.0;
+
+    Ui& m_ui;
+    const Clock& m_clock;
+    bool m_terminateRequested = false;
+};
+
+// The main window, created first at start; lives until the process ends.
+extern TForm1* Form1;
