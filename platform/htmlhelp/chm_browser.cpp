@@ -47,6 +47,8 @@ bool ChmBrowser::showPage(const QString& page)
         return false;
     }
     m_currentPage = url.path();
+    // Stylesheets and pictures load while the page is parsed, before source() names it.
+    m_base = url;
     setSource(url, QTextDocument::HtmlResource);
     return true;
 }
@@ -78,7 +80,7 @@ void ChmBrowser::followLink(const QUrl& link)
 
 QVariant ChmBrowser::loadResource(int type, const QUrl& name)
 {
-    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    const QUrl url = name.isRelative() ? m_base.resolved(name) : name;
     if (!m_archive || url.scheme() != QLatin1StringView(kScheme))
         return {};
     const std::optional<QByteArray> bytes = m_archive->read(url.path());

@@ -33,4 +33,5 @@ private:
 
     std::shared_ptr<const ChmArchive> m_archive;
     QString m_currentPage;
+    QUrl m_base;
 };

@@ -138,7 +138,11 @@ void ChmHelpWindow::fillIndex(const ChmSitemap& sitemap)
     }
 }
 
-bool ChmHelpWindow::showPage(const QString& page) { return m_browser->showPage(page); }
+bool ChmHelpWindow::showPage(const QString& page)
+{
+    // A file that could not be opened keeps saying so.
+    return m_archive && m_browser->showPage(page);
+}
 
 void ChmHelpWindow::showDefaultTopic()
 {
