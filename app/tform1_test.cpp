@@ -241,7 +241,7 @@ TEST_F(StartFolder, StartCreatesForm1FirstAndNeverShowsForm2)
 {
     enter(QStringLiteral("Lehrpult/word_import"));
     Application application(m_ui, m_clock);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
+    EXPECT_EQ(Application::title(), QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
     EXPECT_EQ(Form1, &application.form1());
     EXPECT_EQ(Form2, &application.form2());
     EXPECT_TRUE(application.showMainWindow());
