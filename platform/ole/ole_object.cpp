@@ -84,10 +84,9 @@ std::unique_ptr<OleObject> OleObject::createFromData(const QMimeData& data)
     const auto descriptor = OleClipboard::descriptor(data);
     if (descriptor && !descriptor->fullUserTypeName.isEmpty() && object->m_className.isEmpty())
         object->m_className = descriptor->fullUserTypeName;
-    if (auto content = OleClipboard::presentation(data, 1))
-        object->m_content = std::move(*content);
-    if (auto icon = OleClipboard::presentation(data, 4))
-        object->m_icon = std::move(*icon);
+    // The data object's pictures replace what the cache knew of an equal storage.
+    object->m_content = OleClipboard::presentation(data, 1).value_or(OlePicture());
+    object->m_icon = OleClipboard::presentation(data, 4).value_or(OlePicture());
     if (descriptor && descriptor->extentHimetric.width() > 0 && descriptor->extentHimetric.height() > 0)
         object->m_contentExtent = descriptor->extentHimetric;
     else
