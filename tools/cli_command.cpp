@@ -132,7 +132,7 @@ int CliCommand::runExport(const QStringList& arguments)
     ScriptedUi ui;
     ui.defaultConfirm = true;
     ui.echo = [this](const QString& line) {
-        for (const QString prefix : {QStringLiteral("message: "), QStringLiteral("error: "), QStringLiteral("confirm: ")}) {
+        for (const QString& prefix : {QStringLiteral("message: "), QStringLiteral("error: "), QStringLiteral("confirm: ")}) {
             if (line.startsWith(prefix)) {
                 for (const QString& part : line.mid(prefix.size()).split(QLatin1Char('\r')))
                     m_err(part);
