@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include "platform/richedit/rich_edit.h"
 #include <QToolButton>
 
 #include <gtest/gtest.h>
