@@ -8,12 +8,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class Panel;
 class QLabel;
 class QLineEdit;
 class ConversionList;
 class RichEdit;
 class QToolButton;
+class RichViewEdit;
 class RVStyle;
 class ToolBar;
 
@@ -39,7 +42,7 @@ public:
     QList<QIcon> ImageList1;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
-    QWidget* RE = nullptr;
+    RichViewEdit* RE = nullptr;
     Panel* Panel1 = nullptr;
     RVStyle* RS = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -94,6 +97,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::unique_ptr<RVStyle> m_RS; // RS; destroyed after RE, which refers to it
+
     QString BaseFolder;
     QString DataFolder;
     QString WorkFileName;
