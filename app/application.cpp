@@ -6,11 +6,9 @@
 #include "platform/ui/qt_application.h"
 #include "platform/ui/qt_ui.h"
 
-#include <QGuiApplication>
 
 Application::Application(Ui& ui, const Clock& clock)
 {
-    QGuiApplication::setApplicationDisplayName(title());
     // Created first, Form1 is the main window: closing it ends the message loop, as Form2 is
     // never visible.
     m_form1 = std::make_unique<TForm1>(ui, clock);
@@ -36,7 +34,8 @@ bool Application::showMainWindow()
 int runPultimp(int argc, char** argv)
 {
     QtApplication qtApplication(argc, argv);
-    QtUi ui;
+    QCoreApplication::setApplicationName(QStringLiteral("Pultimp"));
+    QtUi ui(Application::title());
     qtApplication.setErrorUi(&ui);
     SystemClock clock;
     Application application(ui, clock);

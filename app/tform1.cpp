@@ -3,6 +3,8 @@
 #include "app/tool_bar_images.h"
 #include "app/window_font.h"
 #include "app/working_folders.h"
+#include "platform/richedit/conversion_list.h"
+#include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tool_bar.h"
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr int kEditHeight = 21;
 
 } // namespace
 
-TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent)
+TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conversions)
     : QWidget(parent), dateTimeFormats(systemDateTimeFormats()), m_ui(ui), m_clock(clock)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -87,7 +88,7 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent)
     Label2 = label("Label2", QStringLiteral("Fach"), 24);
     EFach = edit("EFach");
 
-    Editor = new QTextEdit(this);
+    Editor = new RichEdit(this, conversions);
     Editor->setObjectName(QStringLiteral("Editor"));
 
     Panel1 = new Panel(this);
@@ -175,7 +176,21 @@ void TForm1::requestTerminate()
     emit terminate();
 }
 
-void TForm1::FormCreate() {}
+void TForm1::FormCreate()
+{
+    Editor->clearUndo();
+
+    // Word documents are offered when a converter can also write them: the test looks at the
+    // export list, not at the import list that loading uses.
+    Editor->conversions().registerSystemConverters();
+    OpenDialog.defaultExt = QStringLiteral("rtf");
+    OpenDialog.filter = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|");
+    const QString exportFilters = Editor->conversions().filterList(ConversionDirection::Export);
+    if (exportFilters.contains(QLatin1String("*.doc"), Qt::CaseSensitive)) {
+        OpenDialog.filter += QStringLiteral("Word Dokument (*.doc)|*.doc|");
+        OpenDialog.defaultExt = QStringLiteral("doc");
+    }
+}
 
 void TForm1::FormShow()
 {
@@ -200,7 +215,31 @@ void TForm1::FormResize()
     layoutChildren();
 }
 
-void TForm1::WordBtnClick() {}
+void TForm1::WordBtnClick()
+{
+    OpenDialog.fileName.clear();
+    if (OpenDialog.defaultExt == QLatin1String("rtf"))
+        OpenDialog.filterIndex = 1;
+    else if (OpenDialog.defaultExt == QLatin1String("doc"))
+        OpenDialog.filterIndex = 2;
+    if (!m_ui.executeOpenDialog(OpenDialog))
+        return;
+
+    m_ui.setBusyCursor(true);
+    // RE is emptied whether the load succeeds or not, so that an earlier preparation never
+    // mixes with the new source; a load error then reaches the default error handling.
+    const auto emptyWorkingDocument = [this] {
+        // RE: clear, then format (the working document editor lands here).
+        m_ui.setBusyCursor(false);
+    };
+    try {
+        Editor->loadFromFile(OpenDialog.fileName);
+    } catch (...) {
+        emptyWorkingDocument();
+        throw;
+    }
+    emptyWorkingDocument();
+}
 
 void TForm1::RunBtnClick() {}
 

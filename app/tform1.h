@@ -11,7 +11,8 @@
 class Panel;
 class QLabel;
 class QLineEdit;
-class QTextEdit;
+class ConversionList;
+class RichEdit;
 class QToolButton;
 class RVStyle;
 class ToolBar;
@@ -24,7 +25,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // Creates the window and runs FormCreate. The Ui and the Clock outlive the window.
-    TForm1(Ui& ui, const Clock& clock, QWidget* parent = nullptr);
+    // conversions: the source editor's conversion list (null: the process-wide one, over the
+    // converters of this machine); it outlives the window.
+    TForm1(Ui& ui, const Clock& clock, QWidget* parent = nullptr, ConversionList* conversions = nullptr);
     ~TForm1() override;
 
     // --- published components ---
@@ -32,7 +35,7 @@ public:
     QToolButton* WordBtn = nullptr;
     QToolButton* RunBtn = nullptr;
     QToolButton* ExportBtn = nullptr;
-    QTextEdit* Editor = nullptr;
+    RichEdit* Editor = nullptr;
     QList<QIcon> ImageList1;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;

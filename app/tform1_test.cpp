@@ -4,6 +4,7 @@
 #include "app/tool_bar_images.h"
 #include "app/working_folders.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/platform_error.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/ui/tool_bar.h"
 
@@ -15,7 +16,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include "platform/richedit/rich_edit.h"
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ TEST_F(StartFolder, StartCreatesForm1FirstAndNeverShowsForm2)
 {
     enter(QStringLiteral("Lehrpult/word_import"));
     Application application(m_ui, m_clock);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
+    EXPECT_EQ(Application::title(), QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
     EXPECT_EQ(Form1, &application.form1());
     EXPECT_EQ(Form2, &application.form2());
     EXPECT_TRUE(application.showMainWindow());
@@ -259,6 +260,22 @@ TEST_F(StartFolder, StartCreatesForm1FirstAndNeverShowsForm2)
     Form1->hide();
     Form1->show();
     EXPECT_EQ(Form1->startTime(), start);
+}
+
+TEST_F(StartFolder, AnErrorInFormShowIsShownAndTheWindowStillOpens)
+{
+    enter(QStringLiteral("Lehrpult/word_import"));
+    // The start time step fails, before the folders are fixed.
+    class BrokenClock : public Clock {
+    public:
+        QDateTime now() const override { throw PlatformError(QStringLiteral("Uhr nicht lesbar")); }
+    } clock;
+    Application application(m_ui, clock);
+    EXPECT_TRUE(application.showMainWindow());
+    EXPECT_TRUE(application.form1().isVisible());
+    EXPECT_EQ(m_ui.log, QStringList({QStringLiteral("error: Uhr nicht lesbar")}));
+    // The remaining steps did not run.
+    EXPECT_TRUE(application.form1().baseFolder().isEmpty());
 }
 
 TEST(TaskSolutionWindow, HasItsPanelsAndEditorsInPlace)

@@ -128,14 +128,16 @@ void RichEdit::setSelLength(int n)
     setTextCursor(cursor);
 }
 
-void RichEdit::select(int p, int n)
+QTextCursor RichEdit::rangeCursor(int start, int length) const
 {
-    QTextCursor cursor = textCursor();
-    const int start = std::clamp(p, 0, positionCount());
-    cursor.setPosition(start);
-    cursor.setPosition(std::clamp(start + std::max(n, 0), start, positionCount()), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    QTextCursor cursor(document());
+    const int from = std::clamp(start, 0, positionCount());
+    cursor.setPosition(from);
+    cursor.setPosition(std::clamp(from + std::max(length, 0), from, positionCount()), QTextCursor::KeepAnchor);
+    return cursor;
 }
+
+void RichEdit::select(int p, int n) { setTextCursor(rangeCursor(p, n)); }
 
 RichEdit::SelectionType RichEdit::selectionType() const
 {
@@ -157,17 +159,28 @@ RichEdit::SelectionType RichEdit::selectionType() const
     return type;
 }
 
+void RichEdit::replaceText(QTextCursor& cursor, const QString& text)
+{
+    if (text.isEmpty()) {
+        cursor.removeSelectedText();
+        return;
+    }
+    QTextCursor before(cursor.document());
+    before.setPosition(cursor.selectionStart());
+    cursor.insertText(text, withoutObject(before.charFormat()));
+}
+
 void RichEdit::setSelText(const QString& text)
 {
     QTextCursor cursor = textCursor();
-    if (text.isEmpty()) {
-        cursor.removeSelectedText();
-    } else {
-        QTextCursor before(document());
-        before.setPosition(cursor.selectionStart());
-        cursor.insertText(text, withoutObject(before.charFormat()));
-    }
+    replaceText(cursor, text);
     setTextCursor(cursor);
+}
+
+void RichEdit::replaceRange(int start, int length, const QString& text)
+{
+    QTextCursor cursor = rangeCursor(start, length);
+    replaceText(cursor, text);
 }
 
 int RichEdit::findText(const QString& text, int start, int length) const
@@ -180,9 +193,8 @@ int RichEdit::findText(const QString& text, int start, int length) const
     return found.selectionStart();
 }
 
-QMimeData* RichEdit::createMimeDataForSelection() const
+QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
 {
-    const QTextCursor cursor = textCursor();
     auto* mime = new QMimeData;
     QByteArray rtf;
     if (cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount()) {
@@ -194,11 +206,23 @@ QMimeData* RichEdit::createMimeDataForSelection() const
     }
     SourceObjectClipboard::setRtf(*mime, rtf);
     mime->setText(cursor.selection().toPlainText());
-    if (selectionType() == SelObject) {
+    if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
         if (const std::optional<EmbeddedObject> object = embeddedObjectAt(cursor.selectionStart()))
             SourceObjectClipboard::setObject(*mime, *object);
     }
     return mime;
+}
+
+QMimeData* RichEdit::createMimeDataForSelection() const { return createMimeData(textCursor()); }
+
+QMimeData* RichEdit::createMimeDataForRange(int start, int length) const
+{
+    return createMimeData(rangeCursor(start, length));
+}
+
+void RichEdit::copyRangeToClipboard(int start, int length) const
+{
+    QApplication::clipboard()->setMimeData(createMimeDataForRange(start, length));
 }
 
 QMimeData* RichEdit::createMimeDataFromSelection() const { return createMimeDataForSelection(); }

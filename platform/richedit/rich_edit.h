@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <memory>
@@ -59,6 +60,10 @@ public:
     // selection, without any object. The caret ends after the text.
     void setSelText(const QString& text);
 
+    // The same on the given positions, leaving the selection alone (and with it the view, which
+    // would otherwise be laid out to show the caret): for walks over long documents.
+    void replaceRange(int start, int length, const QString& text);
+
     // Searches forward for the text in the positions from start to start + length, without
     // regard to case; the position of the first match or -1. The selection is not changed.
     int findText(const QString& text, int start, int length) const;
@@ -70,6 +75,9 @@ public:
     QMimeData* createMimeDataForSelection() const;
     // Puts createMimeDataForSelection() on the system clipboard.
     void copyToClipboard() const;
+    // The same for the given positions, leaving the selection alone.
+    QMimeData* createMimeDataForRange(int start, int length) const;
+    void copyRangeToClipboard(int start, int length) const;
 
     // --- undo ---
     void clearUndo();
@@ -93,6 +101,9 @@ protected:
 
 private:
     void installObjectHandler();
+    QTextCursor rangeCursor(int start, int length) const;
+    static void replaceText(QTextCursor& cursor, const QString& text);
+    QMimeData* createMimeData(const QTextCursor& cursor) const;
 
     ConversionList* m_conversions;
     QObject* m_objectHandler = nullptr; // a child of the editor

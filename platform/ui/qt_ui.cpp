@@ -12,8 +12,6 @@ namespace {
 
 QWidget* dialogParent() { return QApplication::activeWindow(); }
 
-QString title() { return QGuiApplication::applicationDisplayName(); }
-
 // Shows the dialog set up for open or save and copies the user's choice back.
 bool runFileDialog(FileDialog& settings, QFileDialog::AcceptMode mode)
 {
@@ -82,14 +80,14 @@ QStringList QtUi::nameFilters(const QString& filter)
 
 void QtUi::showMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, title(), displayText(text), QMessageBox::Ok, dialogParent());
+    QMessageBox box(QMessageBox::NoIcon, m_title, displayText(text), QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void QtUi::showError(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, title(), displayText(message), QMessageBox::Ok, dialogParent());
+    QMessageBox box(QMessageBox::Critical, m_title, displayText(message), QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -4,12 +4,14 @@
 
 #include <QStringList>
 
-// The Ui of the program: Qt message boxes, file dialogs and the application's cursor. Message
-// boxes take the application title (QGuiApplication::applicationDisplayName()) as caption and
-// stand over the active window. Every call on the user-interface thread, with a QApplication.
+#include <utility>
+
+// The Ui of the program: Qt message boxes, file dialogs and the application's cursor. Plain
+// message boxes take the application title as caption and stand over the active window. Every
+// call on the user-interface thread, with a QApplication.
 class QtUi : public Ui {
 public:
-    QtUi() = default;
+    explicit QtUi(QString applicationTitle) : m_title(std::move(applicationTitle)) {}
     ~QtUi() override;
     QtUi(const QtUi&) = delete;
     QtUi& operator=(const QtUi&) = delete;
@@ -29,6 +31,9 @@ public:
     // Lines separated by carriage returns, as a message box shows them.
     static QString displayText(const QString& text);
 
+    const QString& applicationTitle() const { return m_title; }
+
 private:
+    QString m_title;
     bool m_busy = false;
 };

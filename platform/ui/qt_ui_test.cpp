@@ -61,7 +61,6 @@ TEST(QtUi, FilterPairsBecomeNameFilters)
 
 TEST(QtUi, MessageBoxShowsTheTitleAndOneLinePerCarriageReturn)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
     QString caption, text;
     QStringList buttons;
     whenModal([&](QWidget* modal) {
@@ -72,7 +71,7 @@ TEST(QtUi, MessageBoxShowsTheTitleAndOneLinePerCarriageReturn)
         buttons = buttonTexts(box);
         box->accept();
     });
-    QtUi ui;
+    QtUi ui(QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
     ui.showMessage(QStringLiteral("Zeile 1\rZeile <2>"));
     EXPECT_EQ(caption, QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
     EXPECT_EQ(text, QStringLiteral("Zeile 1\nZeile <2>"));
@@ -81,7 +80,7 @@ TEST(QtUi, MessageBoxShowsTheTitleAndOneLinePerCarriageReturn)
 
 TEST(QtUi, ConfirmationAsksJaOrNeinUnderBestaetigung)
 {
-    QtUi ui;
+    QtUi ui(QStringLiteral("Titel"));
     for (const bool clickYes : {true, false}) {
         QString caption;
         QStringList buttons;
@@ -125,7 +124,7 @@ TEST(QtUi, SaveDialogTakesItsSettingsAndAppendsTheDefaultExtension)
     settings.defaultExt = QStringLiteral("xml");
     settings.initialDir = folder.path() + QLatin1Char('/');
     settings.title = QStringLiteral("Exportdatei für Lehrpult erstellen");
-    QtUi ui;
+    QtUi ui(QStringLiteral("Titel"));
     ASSERT_TRUE(ui.executeSaveDialog(settings));
     EXPECT_EQ(title, settings.title);
     EXPECT_EQ(directory, QDir(folder.path()).absolutePath());
@@ -140,14 +139,14 @@ TEST(QtUi, CancelledOpenDialogLeavesTheFileNameAlone)
     FileDialog settings;
     settings.filter = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc|");
     settings.filterIndex = 2;
-    QtUi ui;
+    QtUi ui(QStringLiteral("Titel"));
     EXPECT_FALSE(ui.executeOpenDialog(settings));
     EXPECT_TRUE(settings.fileName.isEmpty());
 }
 
 TEST(QtUi, BusyCursorIsAStateAndIsRestoredWhenAnErrorLeavesTheScope)
 {
-    QtUi ui;
+    QtUi ui(QStringLiteral("Titel"));
     ui.setBusyCursor(true);
     ui.setBusyCursor(true);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
