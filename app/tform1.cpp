@@ -3,6 +3,7 @@
 #include "app/tool_bar_images.h"
 #include "app/window_font.h"
 #include "app/working_folders.h"
+#include "olecontainer/tolecontainer.h"
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
@@ -19,6 +20,10 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The main window's unit registers the object container class at start, before any document
+// is read, so that documents naming "TOleContainer" recreate their containers.
+const bool kOleContainerRegistered = (TOleContainer::registerClass(), true);
 
 constexpr int kToolBarHeight = 29;
 constexpr int kPanelHeight = 18;

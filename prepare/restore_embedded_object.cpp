@@ -26,8 +26,9 @@ constexpr int kNewContainerHeight = 18;
 
 } // namespace
 
-void RestoreEmbeddedObject(RichViewEditor& RE, QWidget* host, Ui& ui)
+void RestoreEmbeddedObject(RichViewEditor& RE, QWidget* REWidget, Ui& ui)
 {
+    QWidget* const parent = RE.hostWidget() ? RE.hostWidget() : REWidget;
     if (RE.inplaceEditorActive())
         return;
     auto container = std::make_unique<TOleContainer>();
@@ -40,7 +41,7 @@ void RestoreEmbeddedObject(RichViewEditor& RE, QWidget* host, Ui& ui)
         container->setAutoActivate(aaManual);
         container->setAutoVerbMenu(false);
         container->setBorderStyle(bsNone);
-        container->setParent(host);
+        container->setParent(parent);
         container->setSizeMode(smAutoSize);
         container->resize(container->width(), kNewContainerHeight);
         container->PasteObject();
@@ -51,8 +52,8 @@ void RestoreEmbeddedObject(RichViewEditor& RE, QWidget* host, Ui& ui)
         return;
 
     try {
-        if (host)
-            ui.setFocus(host);
+        if (REWidget)
+            ui.setFocus(REWidget);
         RE.beginUndoGroup(QStringLiteral("rvInsertOLE"));
         UndoGroupModeScope undoGroupMode(RE);
         // From here on RE owns the container (a refused insertion destroys it at once).
