@@ -9,6 +9,11 @@ endif()
 if(PULTIMP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's bounds analysis loses the size checks in instrumented code and reports reads behind
+    # checked lengths as out of bounds; the normal build keeps the warning.
+    list(APPEND PULTIMP_WARNINGS -Wno-array-bounds)
+  endif()
 endif()
 if(PULTIMP_FUZZ)
   # Instrument every library for coverage; the fuzz targets add the libFuzzer driver.
