@@ -1,0 +1,52 @@
+#include "app/application.h"
+
+#include "app/tform1.h"
+#include "app/tform2.h"
+#include "help/qoba_help_unit.h"
+#include "platform/ui/date_time.h"
+#include "platform/ui/qt_application.h"
+#include "platform/ui/qt_ui.h"
+
+
+Application::Application(Ui& ui, const Clock& clock)
+{
+    // Created first, Form1 is the main window: closing it ends the message loop, as Form2 is
+    // never visible.
+    m_form1 = std::make_unique<TForm1>(ui, clock);
+    Form1 = m_form1.get();
+    m_form2 = std::make_unique<TForm2>();
+    Form2 = m_form2.get();
+}
+
+Application::~Application()
+{
+    m_form2.reset();
+    m_form1.reset();
+}
+
+QString Application::title() { return QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"); }
+
+bool Application::showMainWindow()
+{
+    m_form1->show();
+    return !m_form1->terminateRequested();
+}
+
+int runPultimp(int argc, char** argv)
+{
+    QtApplication qtApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Pultimp"));
+    QtUi ui(Application::title());
+    qtApplication.setErrorUi(&ui);
+    // The help unit starts before the windows are created and ends after they are gone.
+    QOBAHelpUnit::Setup helpSetup;
+    helpSetup.ui = &ui;
+    const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
+    SystemClock clock;
+    Application application(ui, clock);
+    QObject::connect(&application.form1(), &TForm1::terminate, &qtApplication, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!application.showMainWindow())
+        return 0;
+    return QApplication::exec();
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/ui/date_time.h"
+#include "platform/ui/ui.h"
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class Panel;
+class TQOBAHelp;
+class QLabel;
+class QLineEdit;
+class ConversionList;
+class RichEdit;
+class QToolButton;
+class RVStyle;
+class ToolBar;
+
+// The main window: the only window the user sees. It owns the components below (their names are
+// the system's own, in the order the window declares them) and wires its handlers to the units
+// of the other folders. Every handler is entered through the application's default error
+// handling, so an exception it lets through is shown and the window goes on.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the window and runs FormCreate. The Ui and the Clock outlive the window.
+    // conversions: the source editor's conversion list (null: the process-wide one, over the
+    // converters of this machine); it outlives the window.
+    TForm1(Ui& ui, const Clock& clock, QWidget* parent = nullptr, ConversionList* conversions = nullptr);
+    ~TForm1() override;
+
+    // --- published components ---
+    ToolBar* ToolBar1 = nullptr;
+    QToolButton* WordBtn = nullptr;
+    QToolButton* RunBtn = nullptr;
+    QToolButton* ExportBtn = nullptr;
+    RichEdit* Editor = nullptr;
+    QList<QIcon> ImageList1;
+    FileDialog OpenDialog;
+    FileDialog SaveDialog1;
+    QWidget* RE = nullptr;
+    Panel* Panel1 = nullptr;
+    RVStyle* RS = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QWidget* ToolButton1 = nullptr; // separator
+    QWidget* ToolButton6 = nullptr; // separator
+    QToolButton* HlpBtn = nullptr;
+    QWidget* ToolButton8 = nullptr; // separator
+    QLineEdit* EUser = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* EFach = nullptr;
+
+    // --- published handlers ---
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void WordBtnClick();
+    void RunBtnClick();
+    void ExportBtnClick();
+    void HlpBtnClick();
+
+    Ui& ui() const { return m_ui; }
+    const Clock& clock() const { return m_clock; }
+
+    // The user's date and time formats used for the start time; the system locale's by default.
+    DateTimeFormats dateTimeFormats;
+
+    // Fixed by FormShow, never changed afterwards.
+    const QString& baseFolder() const { return BaseFolder; }
+    const QString& dataFolder() const { return DataFolder; }
+    const QString& workFileName() const { return WorkFileName; }
+    TDateTime startTime() const { return StartTime; }
+    // The help component FormShow creates (owned by this window); nullptr before.
+    TQOBAHelp* help() const { return Help; }
+
+    // True once FormShow refused the folder and asked the application to end.
+    bool terminateRequested() const { return m_terminateRequested; }
+
+    // The resize rule: the source editor's height for a client height, (clientHeight / 2 - 25)
+    // cut toward zero; it may be 0 or less, which leaves the editor without visible area.
+    static int editorHeightFor(int clientHeight);
+    // The height FormResize last gave the source editor, as the rule computed it.
+    int editorHeight() const { return m_editorHeight; }
+
+    // The first show runs FormShow before the window becomes visible, so its messages come
+    // first; a refused start never shows the window.
+    void setVisible(bool visible) override;
+
+signals:
+    // FormShow asks the application to end (the message loop ends at its next turn).
+    void terminate();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString BaseFolder;
+    QString DataFolder;
+    QString WorkFileName;
+    TDateTime StartTime = 0.0;
+    TQOBAHelp* Help = nullptr;
+
+    void layoutChildren();
+    void requestTerminate();
+
+    Ui& m_ui;
+    const Clock& m_clock;
+    int m_editorHeight = 0;
+    bool m_shown = false;
+    bool m_terminateRequested = false;
+};
+
+// The main window, created first at start; lives until the process ends.
+extern TForm1* Form1;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class Panel;
+class RVStyle;
+
+// The task/solution window: an invisible holder of the task editor REL and the solution editor
+// RER. It is created at start and never shown; it has no handlers of its own.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // --- published components ---
+    QWidget* REL = nullptr;
+    QWidget* RER = nullptr;
+    RVStyle* RSR = nullptr;
+    RVStyle* RSL = nullptr;
+    Panel* Panel1 = nullptr;
+    Panel* Panel2 = nullptr;
+
+    // The window is never shown: a request to show it is ignored.
+    void setVisible(bool visible) override;
+
+private:
+    void layoutChildren();
+};
+
+// The task/solution window, created after Form1; lives until the process ends.
+extern TForm2* Form2;

@@ -1,0 +1,287 @@
+#include "platform/ole/compound_file.h"
+
+#include "platform/ole/ole_error.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include <QStringList>
+#include <QtEndian>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Storages nest; a damaged directory must not send the walk arbitrarily deep.
+constexpr int kMaxDepth = 32;
+constexpr qsizetype kReadChunk = 64 * 1024;
+
+void ensureGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        // libgsf reports damaged images it is handed on standard error; damage is ours to
+        // report, as a refused storage.
+        const auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), quiet, nullptr);
+        g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_CRITICAL), quiet, nullptr);
+    });
+}
+
+struct GObjectUnref {
+    void operator()(void* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Opens the image without copying it; the image must outlive the result.
+GPtr<GsfInfile> openImage(const QByteArray& image)
+{
+    ensureGsf();
+    if (image.isEmpty())
+        return nullptr;
+    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(image.constData()),
+        gsf_off_t(image.size()), FALSE));
+    if (!input)
+        return nullptr;
+    GError* error = nullptr;
+    GPtr<GsfInfile> infile(gsf_infile_msole_new(input.get(), &error));
+    if (error)
+        g_error_free(error);
+    return infile;
+}
+
+std::optional<QByteArray> readWhole(GsfInput* input)
+{
+    const gsf_off_t size = gsf_input_size(input);
+    if (size < 0)
+        return std::nullopt;
+    QByteArray data;
+    gsf_off_t remaining = size;
+    while (remaining > 0) {
+        const qsizetype chunk = remaining < kReadChunk ? qsizetype(remaining) : kReadChunk;
+        const guint8* bytes = gsf_input_read(input, size_t(chunk), nullptr);
+        if (!bytes)
+            return std::nullopt;
+        data.append(reinterpret_cast<const char*>(bytes), chunk);
+        remaining -= chunk;
+    }
+    return data;
+}
+
+// Appends every stream below the storage; false when anything cannot be read.
+bool collect(GsfInfile* storage, const QString& prefix, int depth, std::vector<CompoundFile::Stream>& out)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        const char* rawName = gsf_infile_name_by_index(storage, i);
+        GPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
+        if (!child || !rawName)
+            return false;
+        const QString path = prefix + QString::fromUtf8(rawName);
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+            if (!collect(GSF_INFILE(child.get()), path + u'/', depth + 1, out))
+                return false;
+        } else {
+            auto data = readWhole(child.get());
+            if (!data)
+                return false;
+            out.push_back({path, std::move(*data)});
+        }
+    }
+    return true;
+}
+
+struct GsfOutputUnref {
+    void operator()(GsfOutput* output) const
+    {
+        if (!output)
+            return;
+        if (!gsf_output_is_closed(output))
+            gsf_output_close(output);
+        g_object_unref(output);
+    }
+};
+
+// The outfile of a storage path, creating storages on the way; children are closed with the
+// parent map in reverse order of creation.
+class StorageTree {
+public:
+    explicit StorageTree(GsfOutfile* root) : m_root(root) {}
+    ~StorageTree()
+    {
+        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
+            GsfOutputUnref()(*it);
+    }
+    StorageTree(const StorageTree&) = delete;
+    StorageTree& operator=(const StorageTree&) = delete;
+
+    GsfOutfile* storage(const QStringList& parts)
+    {
+        GsfOutfile* current = m_root;
+        QString key;
+        for (const QString& part : parts) {
+            key += part + u'/';
+            auto found = m_dirs.find(key);
+            if (found == m_dirs.end()) {
+                GsfOutput* dir = gsf_outfile_new_child(current, part.toUtf8().constData(), TRUE);
+                m_order.push_back(dir);
+                found = m_dirs.emplace(key, GSF_OUTFILE(dir)).first;
+            }
+            current = found->second;
+        }
+        return current;
+    }
+
+private:
+    GsfOutfile* m_root;
+    std::map<QString, GsfOutfile*> m_dirs;
+    std::vector<GsfOutput*> m_order;
+};
+
+QByteArray lengthPrefixed(const QString& text)
+{
+    QByteArray bytes = text.toLatin1();
+    bytes.append('\0');
+    char length[4];
+    qToLittleEndian<quint32>(quint32(bytes.size()), length);
+    return QByteArray(length, 4) + bytes;
+}
+
+} // namespace
+
+bool CompoundFile::isValid(const QByteArray& image)
+{
+    return streams(image).has_value();
+}
+
+void CompoundFile::validate(const QByteArray& image)
+{
+    if (!isValid(image))
+        OleError::raise(OleFailure::InvalidStorage);
+}
+
+std::optional<QByteArray> CompoundFile::rootClassId(const QByteArray& image)
+{
+    GPtr<GsfInfile> infile = openImage(image);
+    if (!infile)
+        return std::nullopt;
+    QByteArray id(16, '\0');
+    if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(infile.get()), reinterpret_cast<guint8*>(id.data())))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<std::vector<CompoundFile::Stream>> CompoundFile::streams(const QByteArray& image)
+{
+    GPtr<GsfInfile> infile = openImage(image);
+    if (!infile)
+        return std::nullopt;
+    std::vector<Stream> result;
+    if (!collect(infile.get(), QString(), 0, result))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QByteArray> CompoundFile::rootStream(const QByteArray& image, const QString& name)
+{
+    GPtr<GsfInfile> infile = openImage(image);
+    if (!infile)
+        return std::nullopt;
+    GPtr<GsfInput> child(gsf_infile_child_by_name(infile.get(), name.toUtf8().constData()));
+    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
+        return std::nullopt;
+    return readWhole(child.get());
+}
+
+QString CompoundFile::progId(const QByteArray& image)
+{
+    const auto compObj = rootStream(image, QStringLiteral("\001CompObj"));
+    if (!compObj)
+        return {};
+    const QByteArray& s = *compObj;
+    qsizetype pos = 28; // header: reserved, version, reserved
+    // Reads a length-prefixed ANSI string; false when it does not lie in the stream.
+    const auto readString = [&](QString* text) {
+        if (pos + 4 > s.size())
+            return false;
+        const quint32 length = qFromLittleEndian<quint32>(s.constData() + pos);
+        pos += 4;
+        if (length > quint32(s.size() - pos))
+            return false;
+        if (text) {
+            const QByteArray bytes = s.mid(pos, length);
+            const qsizetype end = bytes.indexOf('\0');
+            *text = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+        }
+        pos += length;
+        return true;
+    };
+    if (!readString(nullptr)) // user type
+        return {};
+    if (pos + 4 > s.size())
+        return {};
+    const quint32 marker = qFromLittleEndian<quint32>(s.constData() + pos);
+    if (marker == 0xFFFFFFFFu || marker == 0xFFFFFFFEu)
+        pos += 8; // a standard clipboard format number
+    else if (!readString(nullptr))
+        return {};
+    QString prog;
+    if (!readString(&prog))
+        return {};
+    return prog;
+}
+
+QByteArray CompoundFile::build(const std::vector<Stream>& streamList, const QByteArray& rootClassId)
+{
+    ensureGsf();
+    GsfOutput* memory = gsf_output_memory_new();
+    QByteArray image;
+    {
+        std::unique_ptr<GsfOutput, GsfOutputUnref> root(GSF_OUTPUT(gsf_outfile_msole_new(memory)));
+        if (rootClassId.size() == 16)
+            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root.get()),
+                reinterpret_cast<const guint8*>(rootClassId.constData()));
+        {
+            StorageTree tree(GSF_OUTFILE(root.get()));
+            for (const Stream& stream : streamList) {
+                QStringList parts = stream.path.split(u'/');
+                const QString name = parts.takeLast();
+                GsfOutfile* dir = tree.storage(parts);
+                std::unique_ptr<GsfOutput, GsfOutputUnref> out(
+                    gsf_outfile_new_child(dir, name.toUtf8().constData(), FALSE));
+                gsf_output_write(out.get(), size_t(stream.data.size()),
+                    reinterpret_cast<const guint8*>(stream.data.constData()));
+            }
+        }
+    }
+    image = QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+        qsizetype(gsf_output_size(memory)));
+    if (!gsf_output_is_closed(memory))
+        gsf_output_close(memory);
+    g_object_unref(memory);
+    return image;
+}
+
+QByteArray CompoundFile::compObjStream(const QString& userType, const QString& clipboardFormat, const QString& progId)
+{
+    QByteArray header(28, '\0');
+    qToLittleEndian<quint32>(0xFFFE0001u, header.data());
+    qToLittleEndian<quint32>(0x00000A03u, header.data() + 4);
+    qToLittleEndian<quint32>(0xFFFFFFFFu, header.data() + 8);
+    return header + lengthPrefixed(userType) + lengthPrefixed(clipboardFormat) + lengthPrefixed(progId);
+}

@@ -1,0 +1,67 @@
+#include "platform/ole/compound_file.h"
+
+#include "platform/ui/platform_error.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray sample()
+{
+    return CompoundFile::build({{QStringLiteral("\001CompObj"),
+                                    CompoundFile::compObjStream(QStringLiteral("Microsoft Formel-Editor 3.0"),
+                                        QStringLiteral("DS Equation"), QStringLiteral("Equation.3"))},
+                                   {QStringLiteral("Equation Native"), QByteArray(5000, 'n')},
+                                   {QStringLiteral("Sub/Inner"), QByteArray("inner")}},
+        QByteArray::fromHex("02CE020000000000C000000000000046"));
+}
+
+} // namespace
+
+TEST(CompoundFileTest, BuiltFileReadsBackWithStreamsClassAndProgId)
+{
+    const QByteArray image = sample();
+    ASSERT_TRUE(CompoundFile::isValid(image));
+    EXPECT_EQ(CompoundFile::rootClassId(image), QByteArray::fromHex("02CE020000000000C000000000000046"));
+    EXPECT_EQ(CompoundFile::progId(image), QStringLiteral("Equation.3"));
+    const auto streams = CompoundFile::streams(image);
+    ASSERT_TRUE(streams);
+    ASSERT_EQ(streams->size(), 3u);
+    bool sawInner = false;
+    for (const auto& s : *streams) {
+        if (s.path == QStringLiteral("Sub/Inner")) {
+            sawInner = true;
+            EXPECT_EQ(s.data, QByteArray("inner"));
+        }
+        if (s.path == QStringLiteral("Equation Native")) {
+            EXPECT_EQ(s.data.size(), 5000);
+        }
+    }
+    EXPECT_TRUE(sawInner);
+    EXPECT_EQ(CompoundFile::rootStream(image, QStringLiteral("Equation Native"))->size(), 5000);
+    EXPECT_FALSE(CompoundFile::rootStream(image, QStringLiteral("Sub")));
+}
+
+TEST(CompoundFileTest, DamagedImagesAreRefusedWithTheOleError)
+{
+    const QByteArray image = sample();
+    const QList<QByteArray> damaged = {
+        QByteArray(),
+        QByteArray("not a compound file at all"),
+        image.left(512),
+        image.left(image.size() / 2),
+        QByteArray(4096, '\0'),
+    };
+    for (const QByteArray& bytes : damaged) {
+        EXPECT_FALSE(CompoundFile::isValid(bytes)) << bytes.size();
+        EXPECT_TRUE(CompoundFile::progId(bytes).isEmpty());
+        try {
+            CompoundFile::validate(bytes);
+            ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Die Datei ist kein gültiges Verbunddokument."));
+        }
+    }
+}
