@@ -1,11 +1,15 @@
 #include "app/tform1.h"
 
+#include "app/editor_settings.h"
 #include "app/tool_bar_images.h"
 #include "app/window_font.h"
 #include "app/working_folders.h"
 #include "help/tqoba_help.h"
+#include "olecontainer/tolecontainer.h"
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/richview/rv_style.h"
+#include "platform/richview/widget/rich_view_edit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tool_bar.h"
@@ -20,6 +24,10 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The main window's unit registers the object container class at start, before any document
+// is read, so that documents naming "TOleContainer" recreate their containers.
+const bool kOleContainerRegistered = (TOleContainer::registerClass(), true);
 
 constexpr int kToolBarHeight = 29;
 constexpr int kPanelHeight = 18;
@@ -104,9 +112,12 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conv
     hidden.setColor(QPalette::Base, hidden.color(QPalette::Button));
     Edit1->setPalette(hidden);
 
-    RE = new QWidget(this);
+    m_RS = std::make_unique<RVStyle>();
+    RS = m_RS.get();
+    setUpMainStyleSheet(*RS);
+    RE = new RichViewEdit(*RS, this);
     RE->setObjectName(QStringLiteral("RE"));
-    RE->setFocusPolicy(Qt::StrongFocus);
+    applyDocumentEditorSettings(*RE);
 
     setTabOrder(EUser, EFach);
     setTabOrder(EFach, Editor);
@@ -132,6 +143,9 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conv
 
 TForm1::~TForm1()
 {
+    // RE refers to RS, which goes with the members: RE goes first.
+    delete RE;
+    RE = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }

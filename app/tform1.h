@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class Panel;
 class TQOBAHelp;
 class QLabel;
@@ -15,6 +17,7 @@ class QLineEdit;
 class ConversionList;
 class RichEdit;
 class QToolButton;
+class RichViewEdit;
 class RVStyle;
 class ToolBar;
 
@@ -40,7 +43,7 @@ public:
     QList<QIcon> ImageList1;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
-    QWidget* RE = nullptr;
+    RichViewEdit* RE = nullptr;
     Panel* Panel1 = nullptr;
     RVStyle* RS = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -97,6 +100,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::unique_ptr<RVStyle> m_RS; // RS; destroyed after RE, which refers to it
+
     QString BaseFolder;
     QString DataFolder;
     QString WorkFileName;
