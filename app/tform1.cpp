@@ -5,6 +5,7 @@
 #include "app/window_font.h"
 #include "app/working_folders.h"
 #include "help/tqoba_help.h"
+#include "olecontainer/tolecontainer.h"
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rv_style.h"
@@ -23,6 +24,10 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The main window's unit registers the object container class at start, before any document
+// is read, so that documents naming "TOleContainer" recreate their containers.
+const bool kOleContainerRegistered = (TOleContainer::registerClass(), true);
 
 constexpr int kToolBarHeight = 29;
 constexpr int kPanelHeight = 18;
