@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
     RVStyle style;
     RichViewEditor editor(style);
+    try {
+        // The clipboard road: pasted into a document with text, styles merged.
+        RVStyle targetStyle;
+        RichViewEditor target(targetStyle);
+        target.insertText(QStringLiteral("ab"));
+        target.selectRange(0, 2, 0, 2);
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(kRichViewMime), bytes);
+        target.pasteMimeData(mime);
+        (void)target.document().plainText();
+        target.deleteUnusedStyles(true, true, true);
+    } catch (const PlatformError&) {
+    }
     try {
         editor.loadRVF(buffer);
         // What loaded must also work: text, a copy and a save.
