@@ -7,6 +7,8 @@
 #include "help/tqoba_help.h"
 #include "olecontainer/tolecontainer.h"
 #include "platform/richedit/conversion_list.h"
+#include "prepare/preparation_pass.h"
+#include "prepare/restore_embedded_object.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rv_style.h"
 #include "platform/richview/widget/rich_view_edit.h"
@@ -245,7 +247,8 @@ void TForm1::WordBtnClick()
     // RE is emptied whether the load succeeds or not, so that an earlier preparation never
     // mixes with the new source; a load error then reaches the default error handling.
     const auto emptyWorkingDocument = [this] {
-        // RE: clear, then format (the working document editor lands here).
+        RE->clear();
+        RE->format();
         m_ui.setBusyCursor(false);
     };
     try {
@@ -257,7 +260,11 @@ void TForm1::WordBtnClick()
     emptyWorkingDocument();
 }
 
-void TForm1::RunBtnClick() {}
+void TForm1::RunBtnClick()
+{
+    PreparationPass pass(*Editor, *RE, m_ui, Edit1, [this] { RestoreEmbeddedObject(*RE, RE, m_ui); });
+    pass.run();
+}
 
 void TForm1::ExportBtnClick() {}
 
