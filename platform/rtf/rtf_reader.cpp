@@ -62,7 +62,7 @@ enum class Cw : unsigned char {
     TRowD, CellX, Cell, Row, NestCell, NestRow, TrLeft, TrGaph, ClMgf, ClMrg, ClVmgf, ClVmrg,
     ClCbPat,
     // breaks and special characters
-    Par, Sect, Page, Line, Tab, Char,
+    Par, Sect, Page, Line, Tab, Char, Chftn,
     // pictures
     PngBlip, JpegBlip, EmfBlip, WMetafile, DiBitmap, WBitmap, MacPict, PicW, PicH, PicWGoal,
     PicHGoal, PicScaleX, PicScaleY,
@@ -153,7 +153,7 @@ const std::vector<WordEntry>& wordTable()
             {"clvmrg", Cw::ClVmrg}, {"clcbpat", Cw::ClCbPat},
             // breaks and special characters
             {"par", Cw::Par}, {"sect", Cw::Sect}, {"page", Cw::Page}, {"line", Cw::Line}, {"lbr", Cw::Line},
-            {"tab", Cw::Tab},
+            {"tab", Cw::Tab}, {"chftn", Cw::Chftn},
             {"emdash", Cw::Char, u'\u2014'}, {"endash", Cw::Char, u'\u2013'}, {"emspace", Cw::Char, u'\u2003'},
             {"enspace", Cw::Char, u'\u2002'}, {"qmspace", Cw::Char, u'\u2005'}, {"bullet", Cw::Char, u'\u2022'},
             {"lquote", Cw::Char, u'\u2018'}, {"rquote", Cw::Char, u'\u2019'},
@@ -321,6 +321,17 @@ bool isHyperlinkInstruction(const QString& instruction)
     return trimmed.startsWith(u"HYPERLINK", Qt::CaseInsensitive);
 }
 
+bool isSymbolFontName(const QString& name)
+{
+    static const QStringList kNames = {QStringLiteral("Symbol"), QStringLiteral("Wingdings"), QStringLiteral("Wingdings 2"),
+        QStringLiteral("Wingdings 3"), QStringLiteral("Webdings"), QStringLiteral("MT Extra"), QStringLiteral("Marlett"),
+        QStringLiteral("ZapfDingbats")};
+    for (const QString& known : kNames)
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString levelPlaceholder(int level) { return u'%' + QString::number(level) + QStringLiteral(":s"); }
 
 RtfListKind kindOfNfc(int nfc)
@@ -370,6 +381,7 @@ struct RtfReader::Private {
     int defaultCodePage = 1252;
     int defaultFont = 0;
     int pendingLead = -1; // a double-byte lead byte waiting for its trail byte
+    int footnoteCount = 0;
     int cachedPageNumber = -1;
     const RtfCodePage* cachedPage = nullptr;
     // Every change of character properties gets a new serial number, so that text can tell
@@ -1158,6 +1170,14 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     case Cw::Char:
         appendChar(entry->ch);
         break;
+    case Cw::Chftn:
+        // The footnote's number where it is referred to; the footnote itself is not body.
+        if (dest == Dest::Body && !suppressed()) {
+            const QString number = QString::number(++footnoteCount);
+            for (const QChar c : number)
+                appendChar(c.unicode());
+        }
+        break;
 
     // --- pictures ---
     case Cw::PngBlip: if (dest == Dest::Picture) picture.format = "png"; break;
@@ -1473,6 +1493,11 @@ void RtfReader::Private::finishFontEntry()
         return;
     Font font = currentFont;
     font.name = destText.trimmed();
+    if (isSymbolFontName(font.name)) {
+        // Writers give these fonts charset 0 or even a double-byte one; their text is byte codes.
+        font.charset = 2;
+        font.codePage = 0;
+    }
     if (fonts.size() < 32768)
         fonts.insert(currentFontNumber, font);
     destText.clear();
