@@ -15,6 +15,7 @@
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tool_bar.h"
+#include "store/template_step.h"
 
 #include <QDir>
 #include <QLabel>
@@ -225,6 +226,10 @@ void TForm1::FormShow()
     BaseFolder = folders->baseFolder;
     DataFolder = folders->dataFolder;
     WorkFileName = folders->workFileName;
+
+    // Provides and loads the working file and empties the lesson table; when the template is
+    // missing too, its message ends the start-up sequence here.
+    TemplateStep(m_ui, Lessons.QDX, DataFolder, WorkFileName, StoreChanged).run();
 }
 
 void TForm1::FormResize()

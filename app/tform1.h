@@ -2,6 +2,7 @@
 
 #include "platform/ui/date_time.h"
 #include "platform/ui/ui.h"
+#include "store/lesson_table.h"
 
 #include <QIcon>
 #include <QList>
@@ -55,6 +56,8 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* EFach = nullptr;
+    // The lesson table QDX and its field components QDXClausur ... QDXBody2.
+    LessonTable Lessons;
 
     // --- published handlers ---
     void FormCreate();
@@ -76,6 +79,7 @@ public:
     const QString& dataFolder() const { return DataFolder; }
     const QString& workFileName() const { return WorkFileName; }
     TDateTime startTime() const { return StartTime; }
+    bool storeChanged() const { return StoreChanged; }
     // The help component FormShow creates (owned by this window); nullptr before.
     TQOBAHelp* help() const { return Help; }
 
@@ -107,6 +111,7 @@ private:
     QString WorkFileName;
     TDateTime StartTime = 0.0;
     TQOBAHelp* Help = nullptr;
+    bool StoreChanged = false;
 
     void layoutChildren();
     void requestTerminate();
