@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 #include "olecontainer/tolecontainer.h"
 #include "platform/ole/ole_test_objects.h"
+#include "platform/rtf/ole1_stream.h"
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/widget/rich_view_edit.h"
@@ -14,6 +15,8 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,27 @@ int countItems(const RichDocument& document, int style)
         }
     }
     return count;
+}
+
+QByteArray objectRtf(const QByteArray& native)
+{
+    Ole1Stream stream;
+    stream.className = "Equation.3";
+    stream.nativeData = oletest::equationStorage(native);
+    const OlePicture picture = oletest::pngPicture(QSize(48, 20), Qt::blue);
+    return "{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata " + stream.serialize().toHex()
+        + "}{\\result{\\pict\\pngblip\\picw48\\pich20 " + picture.data.toHex() + "}}}";
+}
+
+// The storages of the object containers of a document, in item order.
+QList<QByteArray> containerStorages(const RichDocument& document)
+{
+    QList<QByteArray> storages;
+    for (int i = 0; i < document.itemCount(); ++i) {
+        if (const auto* container = dynamic_cast<const TOleContainer*>(document.item(i).control.get()))
+            storages.append(container->storageImage());
+    }
+    return storages;
 }
 
 class PrepareDocument : public ::testing::Test {
@@ -86,6 +110,31 @@ TEST_F(PrepareDocument, RunningAgainRebuildsTheSameWorkingDocument)
     form.RunBtn->click();
     EXPECT_EQ(form.RE->document().plainText(), first);
     EXPECT_EQ(form.RE->itemCount(), items);
+}
+
+TEST_F(PrepareDocument, EveryObjectBecomesALiveContainerAlsoSideBySide)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formeln.rtf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1\\ansi aufgabe=1\\par " + objectRtf("eins") + " Term\\par Zwei: " + objectRtf("zwei")
+               + objectRtf("drei") + "\\par " + objectRtf("vier") + objectRtf("fuenf") + " ende\\par L\\'f6sung=1\\par Schluss\\par}");
+    file.close();
+    open(path);
+    ASSERT_EQ(form.Editor->embeddedObjectPositions().size(), 5);
+    form.RunBtn->click();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('\n')).toStdString();
+
+    const QList<QByteArray> storages = containerStorages(form.RE->document());
+    ASSERT_EQ(storages.size(), 5);
+    const char* natives[] = {"eins", "zwei", "drei", "vier", "fuenf"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(storages[i], oletest::equationStorage(natives[i])) << natives[i];
+    EXPECT_EQ(countItems(form.RE->document(), rvsPicture), 0);
+    EXPECT_FALSE(form.RE->document().plainText().contains(QStringLiteral("°@")));
+    EXPECT_FALSE(form.Editor->document()->toPlainText().contains(QStringLiteral("°@")));
+    EXPECT_EQ(form.Editor->embeddedObjectPositions().size(), 5);
 }
 
 } // namespace
