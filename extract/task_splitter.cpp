@@ -102,7 +102,13 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
 
             // Solution search, only when the task ended at a marker. The order of the tests
             // matters: in state Idle a task marker that also holds "lösung=" is a solution marker.
-            if (scan == ScanState::Idle) {
+            // A search that met no solution marker up to the end leaves everything as it was;
+            // the next calls start there or later, so the same walk is not made again (a
+            // document of tasks without solutions would otherwise cost n^2).
+            const bool nothingAhead = m_noSolutionMarkerFrom >= 0 && state.SolutionStart >= m_noSolutionMarkerFrom
+                && count == m_scannedItemCount;
+            if (scan == ScanState::Idle && !nothingAhead) {
+                bool metSolutionMarker = false;
                 for (int k = state.SolutionStart; k < count; ++k) {
                     const QString text = m_RE.itemText(k);
                     if (scan == ScanState::InSolution && MarkerText::isTaskMarker(text)) {
@@ -112,6 +118,7 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                         break;
                     }
                     if (MarkerText::isSolutionMarker(text)) {
+                        metSolutionMarker = true;
                         if (scan == ScanState::InSolution) {
                             if (rangeFirst < k)
                                 copyRange(rangeFirst, rangeLast, m_RER);
@@ -129,6 +136,10 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                         && MarkerText::isContentItem(m_RE.itemStyle(k), text)) {
                         extendRange(k);
                     }
+                }
+                if (!metSolutionMarker) {
+                    m_noSolutionMarkerFrom = state.SolutionStart;
+                    m_scannedItemCount = count;
                 }
             }
 

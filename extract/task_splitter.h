@@ -13,7 +13,9 @@ class Ui;
 // the solution editor RER. Tasks open at items whose text starts with "aufgabe=" and a number,
 // solutions at items that contain "lösung="; ranges travel through the system clipboard in the
 // editor's own format. The editors, the Ui and the caption setter of Form2's Panel1 are borrowed
-// and must outlive the splitter; the state is the caller's (TForm1's fields).
+// and must outlive the splitter; the state is the caller's (TForm1's fields). RE must not change
+// between the calls made through one splitter (the export run makes one per command): what the
+// searches learnt about RE is kept from call to call.
 class TaskSplitter {
 public:
     TaskSplitter(RichViewEditor& RE, RichViewEditor& REL, RichViewEditor& RER, Ui& ui,
@@ -38,4 +40,8 @@ private:
     RichViewEditor& m_RER;
     Ui& m_ui;
     std::function<void(const QString&)> m_setPanel1Caption;
+    // The solution search found no solution marker from this item to the end of RE (then of
+    // m_scannedItemCount items); -1 when unknown.
+    int m_noSolutionMarkerFrom = -1;
+    int m_scannedItemCount = -1;
 };
