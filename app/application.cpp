@@ -2,23 +2,46 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/ui/scripted_ui.h"
+#include "platform/ui/date_time.h"
+#include "platform/ui/qt_application.h"
+#include "platform/ui/qt_ui.h"
 
-#include <QApplication>
 
-#include <memory>
+Application::Application(Ui& ui, const Clock& clock)
+{
+    // Created first, Form1 is the main window: closing it ends the message loop, as Form2 is
+    // never visible.
+    m_form1 = std::make_unique<TForm1>(ui, clock);
+    Form1 = m_form1.get();
+    m_form2 = std::make_unique<TForm2>();
+    Form2 = m_form2.get();
+}
+
+Application::~Application()
+{
+    m_form2.reset();
+    m_form1.reset();
+}
+
+QString Application::title() { return QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"); }
+
+bool Application::showMainWindow()
+{
+    m_form1->show();
+    return !m_form1->terminateRequested();
+}
 
 int runPultimp(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    ScriptedUi ui;
+    QtApplication qtApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Pultimp"));
+    QtUi ui(Application::title());
+    qtApplication.setErrorUi(&ui);
     SystemClock clock;
-    auto form1 = std::make_unique<TForm1>(ui, clock);
-    Form1 = form1.get();
-    auto form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
-    Form1->show();
-    if (Form1->terminateRequested())
+    Application application(ui, clock);
+    QObject::connect(&application.form1(), &TForm1::terminate, &qtApplication, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!application.showMainWindow())
         return 0;
     return QApplication::exec();
 }

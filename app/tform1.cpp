@@ -1,70 +1,130 @@
 #include "app/tform1.h"
 
+#include "app/tool_bar_images.h"
+#include "app/window_font.h"
+#include "app/working_folders.h"
+#include "platform/richedit/conversion_list.h"
+#include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/tool_bar.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
-#include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent)
+namespace {
+
+constexpr int kToolBarHeight = 29;
+constexpr int kPanelHeight = 18;
+constexpr int kButtonWidth = 25;
+constexpr int kButtonHeight = 22;
+constexpr int kEditHeight = 21;
+
+} // namespace
+
+TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conversions)
     : QWidget(parent), dateTimeFormats(systemDateTimeFormats()), m_ui(ui), m_clock(clock)
 {
     setObjectName(QStringLiteral("Form1"));
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto separator = [this](const char* name) {
-        auto* widget = new QWidget(ToolBar1);
-        widget->setObjectName(QLatin1String(name));
-        ToolBar1->addWidget(widget);
-        return widget;
-    };
-    auto button = [this](const char* name) {
-        auto* widget = new QToolButton(ToolBar1);
-        widget->setObjectName(QLatin1String(name));
-        ToolBar1->addWidget(widget);
-        return widget;
-    };
-    ToolButton8 = separator("ToolButton8");
-    WordBtn = button("WordBtn");
-    RunBtn = button("RunBtn");
-    ToolButton1 = separator("ToolButton1");
-    ExportBtn = button("ExportBtn");
-    ToolButton6 = separator("ToolButton6");
-    HlpBtn = button("HlpBtn");
-    Label1 = new QLabel(ToolBar1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    ToolBar1->addWidget(Label1);
-    EUser = new QLineEdit(ToolBar1);
-    EUser->setObjectName(QStringLiteral("EUser"));
-    ToolBar1->addWidget(EUser);
-    Label2 = new QLabel(ToolBar1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    ToolBar1->addWidget(Label2);
-    EFach = new QLineEdit(ToolBar1);
-    EFach->setObjectName(QStringLiteral("EFach"));
-    ToolBar1->addWidget(EFach);
+    setWindowTitle(QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen (.doc, .rtf)"));
+    setFont(windowFont());
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    ImageList1 = toolBarImages();
 
-    Editor = new QTextEdit(this);
+    ToolBar1 = new ToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setGeometry(0, 0, 539, kToolBarHeight);
+    auto separator = [this](const char* name, int width) {
+        auto* item = new QWidget(ToolBar1);
+        item->setObjectName(QLatin1String(name));
+        item->setFixedHeight(kButtonHeight);
+        ToolBar1->addItem(item, width);
+        return item;
+    };
+    auto button = [this](const char* name, int imageIndex, const QString& hint) {
+        auto* item = new QToolButton(ToolBar1);
+        item->setObjectName(QLatin1String(name));
+        item->setIcon(ImageList1.at(imageIndex));
+        item->setIconSize(QSize(16, 16));
+        item->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        item->setToolTip(hint);
+        item->setFixedHeight(kButtonHeight);
+        item->setFocusPolicy(Qt::NoFocus);
+        ToolBar1->addItem(item, kButtonWidth);
+        return item;
+    };
+    auto label = [this](const char* name, const QString& caption, int width) {
+        auto* item = new QLabel(caption, ToolBar1);
+        item->setObjectName(QLatin1String(name));
+        item->setAlignment(Qt::AlignCenter);
+        item->setFixedHeight(kButtonHeight);
+        ToolBar1->addItem(item, width);
+        return item;
+    };
+    auto edit = [this](const char* name) {
+        auto* item = new QLineEdit(ToolBar1);
+        item->setObjectName(QLatin1String(name));
+        item->setFixedHeight(kEditHeight);
+        ToolBar1->addItem(item, 121);
+        return item;
+    };
+    ToolButton8 = separator("ToolButton8", 4);
+    // The trailing "m" belongs to the hint as the window has always shown it.
+    WordBtn = button("WordBtn", 0, QStringLiteral("Dokument öffnen (.doc, .rtf)m"));
+    RunBtn = button("RunBtn", 1, QStringLiteral("Daten prüfen und aufbereiten"));
+    ToolButton1 = separator("ToolButton1", 8);
+    ExportBtn = button("ExportBtn", 4, QStringLiteral("Exportdatei erstellen"));
+    ToolButton6 = separator("ToolButton6", 16);
+    HlpBtn = button("HlpBtn", 5, QStringLiteral("Hilfe"));
+    Label1 = label("Label1", QStringLiteral(" Benutzer  "), 51);
+    EUser = edit("EUser");
+    Label2 = label("Label2", QStringLiteral("Fach"), 24);
+    EFach = edit("EFach");
+
+    Editor = new RichEdit(this, conversions);
     Editor->setObjectName(QStringLiteral("Editor"));
+
     Panel1 = new Panel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setCaption(QStringLiteral("Daten für Lehrpult"));
+    // Practically invisible: no border and the panel's colour. Only a focus target.
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFrame(false);
+    Edit1->setGeometry(5, 1, 8, kEditHeight);
+    QPalette hidden = Edit1->palette();
+    hidden.setColor(QPalette::Base, hidden.color(QPalette::Button));
+    Edit1->setPalette(hidden);
+
     RE = new QWidget(this);
     RE->setObjectName(QStringLiteral("RE"));
+    RE->setFocusPolicy(Qt::StrongFocus);
+
+    setTabOrder(EUser, EFach);
+    setTabOrder(EFach, Editor);
+    setTabOrder(Editor, RE);
+    setTabOrder(RE, Edit1);
 
     auto wire = [this](QToolButton* source, void (TForm1::*handler)()) {
-        connect(source, &QToolButton::clicked, this, [this, handler] { runGuarded(m_ui, [this, handler] { (this->*handler)(); }); });
+        connect(source, &QToolButton::clicked, this,
+                [this, handler] { runGuarded(m_ui, [this, handler] { (this->*handler)(); }); });
     };
     wire(WordBtn, &TForm1::WordBtnClick);
     wire(RunBtn, &TForm1::RunBtnClick);
     wire(ExportBtn, &TForm1::ExportBtnClick);
     wire(HlpBtn, &TForm1::HlpBtnClick);
+
+    // Position of the frame, size of the client area (the frame adds its own borders).
+    move(192, 114);
+    resize(539, 358);
+    FormResize();
 
     runGuarded(m_ui, [this] { FormCreate(); });
 }
@@ -75,19 +135,111 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
+int TForm1::editorHeightFor(int clientHeight)
+{
+    // Cut toward zero as a floating-point value, not rounded down: 49 gives 0, 48 gives -1.
+    return static_cast<int>(clientHeight / 2.0 - 25.0);
+}
+
+void TForm1::layoutChildren()
+{
+    const int width = this->width();
+    const int editorHeight = std::max(0, m_editorHeight);
+    ToolBar1->setGeometry(0, 0, width, kToolBarHeight);
+    Editor->setGeometry(0, kToolBarHeight, width, editorHeight);
+    const int panelTop = kToolBarHeight + editorHeight;
+    Panel1->setGeometry(0, panelTop, width, kPanelHeight);
+    const int reTop = panelTop + kPanelHeight;
+    RE->setGeometry(0, reTop, width, std::max(0, height() - reTop));
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     runGuarded(m_ui, [this] { FormResize(); });
 }
 
-void TForm1::FormCreate() {}
+void TForm1::setVisible(bool visible)
+{
+    if (visible && !m_shown) {
+        m_shown = true;
+        runGuarded(m_ui, [this] { FormShow(); });
+        if (m_terminateRequested)
+            return;
+    }
+    QWidget::setVisible(visible);
+}
 
-void TForm1::FormShow() {}
+void TForm1::requestTerminate()
+{
+    m_terminateRequested = true;
+    emit terminate();
+}
 
-void TForm1::FormResize() {}
+void TForm1::FormCreate()
+{
+    Editor->clearUndo();
 
-void TForm1::WordBtnClick() {}
+    // Word documents are offered when a converter can also write them: the test looks at the
+    // export list, not at the import list that loading uses.
+    Editor->conversions().registerSystemConverters();
+    OpenDialog.defaultExt = QStringLiteral("rtf");
+    OpenDialog.filter = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|");
+    const QString exportFilters = Editor->conversions().filterList(ConversionDirection::Export);
+    if (exportFilters.contains(QLatin1String("*.doc"), Qt::CaseSensitive)) {
+        OpenDialog.filter += QStringLiteral("Word Dokument (*.doc)|*.doc|");
+        OpenDialog.defaultExt = QStringLiteral("doc");
+    }
+}
+
+void TForm1::FormShow()
+{
+    StartTime = convertThroughText(toTDateTime(m_clock.now()), dateTimeFormats);
+
+    const QChar separator = QDir::separator();
+    const QString p = QDir::toNativeSeparators(QDir::currentPath()) + separator;
+    const std::optional<WorkingFolders> folders = WorkingFolders::fromCurrentFolder(p, separator);
+    if (!folders) {
+        m_ui.showMessage(invalidFolderMessage());
+        requestTerminate();
+        return;
+    }
+    BaseFolder = folders->baseFolder;
+    DataFolder = folders->dataFolder;
+    WorkFileName = folders->workFileName;
+}
+
+void TForm1::FormResize()
+{
+    m_editorHeight = editorHeightFor(height());
+    layoutChildren();
+}
+
+void TForm1::WordBtnClick()
+{
+    OpenDialog.fileName.clear();
+    if (OpenDialog.defaultExt == QLatin1String("rtf"))
+        OpenDialog.filterIndex = 1;
+    else if (OpenDialog.defaultExt == QLatin1String("doc"))
+        OpenDialog.filterIndex = 2;
+    if (!m_ui.executeOpenDialog(OpenDialog))
+        return;
+
+    m_ui.setBusyCursor(true);
+    // RE is emptied whether the load succeeds or not, so that an earlier preparation never
+    // mixes with the new source; a load error then reaches the default error handling.
+    const auto emptyWorkingDocument = [this] {
+        // RE: clear, then format (the working document editor lands here).
+        m_ui.setBusyCursor(false);
+    };
+    try {
+        Editor->loadFromFile(OpenDialog.fileName);
+    } catch (...) {
+        emptyWorkingDocument();
+        throw;
+    }
+    emptyWorkingDocument();
+}
 
 void TForm1::RunBtnClick() {}
 

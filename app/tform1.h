@@ -11,10 +11,11 @@
 class Panel;
 class QLabel;
 class QLineEdit;
-class QTextEdit;
-class QToolBar;
+class ConversionList;
+class RichEdit;
 class QToolButton;
 class RVStyle;
+class ToolBar;
 
 // The main window: the only window the user sees. It owns the components below (their names are
 // the system's own, in the order the window declares them) and wires its handlers to the units
@@ -24,15 +25,17 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // Creates the window and runs FormCreate. The Ui and the Clock outlive the window.
-    TForm1(Ui& ui, const Clock& clock, QWidget* parent = nullptr);
+    // conversions: the source editor's conversion list (null: the process-wide one, over the
+    // converters of this machine); it outlives the window.
+    TForm1(Ui& ui, const Clock& clock, QWidget* parent = nullptr, ConversionList* conversions = nullptr);
     ~TForm1() override;
 
     // --- published components ---
-    QToolBar* ToolBar1 = nullptr;
+    ToolBar* ToolBar1 = nullptr;
     QToolButton* WordBtn = nullptr;
     QToolButton* RunBtn = nullptr;
     QToolButton* ExportBtn = nullptr;
-    QTextEdit* Editor = nullptr;
+    RichEdit* Editor = nullptr;
     QList<QIcon> ImageList1;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
@@ -73,6 +76,16 @@ public:
     // True once FormShow refused the folder and asked the application to end.
     bool terminateRequested() const { return m_terminateRequested; }
 
+    // The resize rule: the source editor's height for a client height, (clientHeight / 2 - 25)
+    // cut toward zero; it may be 0 or less, which leaves the editor without visible area.
+    static int editorHeightFor(int clientHeight);
+    // The height FormResize last gave the source editor, as the rule computed it.
+    int editorHeight() const { return m_editorHeight; }
+
+    // The first show runs FormShow before the window becomes visible, so its messages come
+    // first; a refused start never shows the window.
+    void setVisible(bool visible) override;
+
 signals:
     // FormShow asks the application to end (the message loop ends at its next turn).
     void terminate();
@@ -86,8 +99,13 @@ private:
     QString WorkFileName;
     TDateTime StartTime = 0.0;
 
+    void layoutChildren();
+    void requestTerminate();
+
     Ui& m_ui;
     const Clock& m_clock;
+    int m_editorHeight = 0;
+    bool m_shown = false;
     bool m_terminateRequested = false;
 };
 

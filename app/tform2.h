@@ -23,6 +23,9 @@ public:
 
     // The window is never shown: a request to show it is ignored.
     void setVisible(bool visible) override;
+
+private:
+    void layoutChildren();
 };
 
 // The task/solution window, created after Form1; lives until the process ends.

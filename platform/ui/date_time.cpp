@@ -72,10 +72,11 @@ QDate inNearestCentury(const QDate& date)
 
 } // namespace
 
-DateTimeFormats systemDateTimeFormats()
+DateTimeFormats systemDateTimeFormats() { return dateTimeFormatsOf(QLocale::system()); }
+
+DateTimeFormats dateTimeFormatsOf(const QLocale& locale)
 {
-    const QLocale locale = QLocale::system();
-    return {locale.dateFormat(QLocale::ShortFormat), withoutTimeZone(locale.timeFormat(QLocale::LongFormat))};
+    return {locale.dateFormat(QLocale::ShortFormat), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)), locale};
 }
 
 TDateTime toTDateTime(const QDateTime& local)
@@ -100,7 +101,7 @@ QDateTime fromTDateTime(TDateTime value)
 
 QString dateTimeToText(TDateTime value, const DateTimeFormats& formats)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale& locale = formats.locale;
     const QDateTime moment = fromTDateTime(value);
     QString text = locale.toString(moment.date(), formats.shortDate);
     if (moment.time().msecsSinceStartOfDay() != 0)
@@ -110,7 +111,7 @@ QString dateTimeToText(TDateTime value, const DateTimeFormats& formats)
 
 TDateTime textToDateTime(const QString& text, const DateTimeFormats& formats)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale& locale = formats.locale;
     const QString trimmed = text.trimmed();
     QDateTime moment = locale.toDateTime(trimmed, formats.shortDate + QLatin1Char(' ') + formats.longTime);
     if (!moment.isValid()) {

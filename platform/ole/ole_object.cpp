@@ -1,0 +1,168 @@
+#include "platform/ole/ole_object.h"
+
+#include "platform/ole/compound_file.h"
+#include "platform/ole/himetric.h"
+#include "platform/ole/ole_clipboard.h"
+#include "platform/ole/ole_error.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeData>
+#include <QPainter>
+
+namespace {
+
+// Picture sizes of documents are pixels at 96 per inch.
+constexpr int kPicturePixelsPerInch = 96;
+// Enough for every object of a long document and its copies; the oldest half goes when full.
+constexpr qsizetype kMaxCachedObjects = 4096;
+
+struct CachedPresentation {
+    QString className;
+    OlePicture content;
+    OlePicture icon;
+    std::optional<QSize> contentExtent;
+    quint64 age = 0;
+};
+
+class PresentationCache {
+public:
+    static PresentationCache& instance()
+    {
+        static PresentationCache cache;
+        return cache;
+    }
+
+    void put(const QByteArray& storage, CachedPresentation entry)
+    {
+        if (m_entries.size() >= kMaxCachedObjects)
+            dropOldest();
+        entry.age = ++m_clock;
+        m_entries.insert(key(storage), std::move(entry));
+    }
+
+    const CachedPresentation* find(const QByteArray& storage) const
+    {
+        auto it = m_entries.constFind(key(storage));
+        return it == m_entries.constEnd() ? nullptr : &it.value();
+    }
+
+private:
+    static QByteArray key(const QByteArray& storage)
+    {
+        return QCryptographicHash::hash(storage, QCryptographicHash::Sha256);
+    }
+
+    void dropOldest()
+    {
+        const quint64 limit = m_clock - quint64(m_entries.size() / 2);
+        for (auto it = m_entries.begin(); it != m_entries.end();)
+            it = it.value().age <= limit ? m_entries.erase(it) : std::next(it);
+    }
+
+    QHash<QByteArray, CachedPresentation> m_entries;
+    quint64 m_clock = 0;
+};
+
+std::optional<QSize> extentOfPicture(const OlePicture& picture)
+{
+    if (picture.sizePixels.width() <= 0 || picture.sizePixels.height() <= 0)
+        return std::nullopt;
+    return QSize(Himetric::fromPixels(picture.sizePixels.width(), kPicturePixelsPerInch),
+        Himetric::fromPixels(picture.sizePixels.height(), kPicturePixelsPerInch));
+}
+
+} // namespace
+
+std::unique_ptr<OleObject> OleObject::createFromData(const QMimeData& data)
+{
+    if (!OleClipboard::canCreateFromData(&data))
+        OleError::raise(OleFailure::InvalidFormat);
+    std::unique_ptr<OleObject> object = load(OleClipboard::embeddedObject(data));
+    const auto descriptor = OleClipboard::descriptor(data);
+    if (descriptor && !descriptor->fullUserTypeName.isEmpty() && object->m_className.isEmpty())
+        object->m_className = descriptor->fullUserTypeName;
+    // The data object's pictures replace what the cache knew of an equal storage.
+    object->m_content = OleClipboard::presentation(data, 1).value_or(OlePicture());
+    object->m_icon = OleClipboard::presentation(data, 4).value_or(OlePicture());
+    if (descriptor && descriptor->extentHimetric.width() > 0 && descriptor->extentHimetric.height() > 0)
+        object->m_contentExtent = descriptor->extentHimetric;
+    else
+        object->m_contentExtent = extentOfPicture(object->m_content);
+    object->rememberPictures();
+    return object;
+}
+
+std::unique_ptr<OleObject> OleObject::createFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        OleError::raise(OleFailure::FileNotFound);
+    const QByteArray bytes = file.readAll();
+    if (!CompoundFile::isValid(bytes))
+        OleError::raise(OleFailure::ClassNotRegistered);
+    return load(bytes);
+}
+
+std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
+{
+    CompoundFile::validate(storage);
+    std::unique_ptr<OleObject> object(new OleObject);
+    object->m_storage = storage;
+    object->m_className = CompoundFile::progId(storage);
+    if (const CachedPresentation* cached = PresentationCache::instance().find(storage)) {
+        if (object->m_className.isEmpty())
+            object->m_className = cached->className;
+        object->m_content = cached->content;
+        object->m_icon = cached->icon;
+        object->m_contentExtent = cached->contentExtent;
+    }
+    return object;
+}
+
+std::optional<QSize> OleObject::extent(int aspect) const
+{
+    if (aspect == 4)
+        return extentOfPicture(m_icon);
+    return m_contentExtent;
+}
+
+void OleObject::setExtent(int aspect, const QSize& himetric)
+{
+    if (aspect != 1 || !m_content.isEmpty() || himetric.width() <= 0 || himetric.height() <= 0)
+        return;
+    m_contentExtent = himetric;
+}
+
+void OleObject::setIconPicture(const OlePicture& picture)
+{
+    m_icon = picture;
+    if (m_icon.isEmpty()) {
+        // The class's default icon: a plain 32 x 32 symbol, drawn by the caller's placeholder.
+        m_icon.sizePixels = QSize(32, 32);
+    }
+    rememberPictures();
+}
+
+const OlePicture& OleObject::picture(int aspect) const
+{
+    return aspect == 4 ? m_icon : m_content;
+}
+
+bool OleObject::draw(QPainter& painter, const QRect& target, int aspect) const
+{
+    return picture(aspect).draw(painter, target);
+}
+
+void OleObject::doVerb(int verb) const
+{
+    (void)verb;
+    OleError::raise(OleFailure::ClassNotRegistered);
+}
+
+void OleObject::rememberPictures() const
+{
+    PresentationCache::instance().put(m_storage, {m_className, m_content, m_icon, m_contentExtent, 0});
+}

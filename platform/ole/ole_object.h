@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/ole/ole_picture.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QMimeData;
+class QPainter;
+class QRect;
+
+// An embedded object as the OLE stand-in knows it: its storage (a compound file image, kept
+// byte for byte as it came, so that the importing product can recreate the object), its class,
+// and the pictures its cache holds for the content and the icon aspect. There are no object
+// servers here: an object cannot be opened and lists no verbs.
+//
+// The pictures live in a cache of this process keyed by the storage's bytes, the stand-in's
+// counterpart of OLE's presentation cache: an object loaded from a storage this process has
+// seen before (a copy streamed into another document) shows the same picture; any other shows
+// none until the caller draws its placeholder.
+class OleObject {
+public:
+    struct Verb {
+        QString name;
+        int verb = 0;
+    };
+
+    // Creation kind 3: from "Embedded Object" with its "Object Descriptor" and the
+    // presentation formats. Throws the OLE error for a missing format or an invalid storage.
+    static std::unique_ptr<OleObject> createFromData(const QMimeData& data);
+    // Creation kind 1: a compound file on disk becomes the storage of the new object. Throws
+    // the OLE error for a missing file, and for any other file (no packager server here).
+    static std::unique_ptr<OleObject> createFromFile(const QString& fileName);
+    // Loads an object from its storage. Throws the OLE error for an invalid storage.
+    static std::unique_ptr<OleObject> load(const QByteArray& storage);
+
+    const QByteArray& storage() const { return m_storage; }
+    QString className() const { return m_className; }
+
+    // The extent the object reports for an aspect, in HIMETRIC; nullopt when it knows none.
+    std::optional<QSize> extent(int aspect) const;
+    // Tells the object its extent for an aspect. An object that has a picture keeps the
+    // extent of its picture, as an object whose server is not running does.
+    void setExtent(int aspect, const QSize& himetric);
+    // Sets the picture of the icon aspect (the class's default icon when the picture is empty).
+    void setIconPicture(const OlePicture& picture);
+    const OlePicture& picture(int aspect) const;
+
+    // Draws the aspect's picture into the rectangle; false when there is nothing it can draw.
+    bool draw(QPainter& painter, const QRect& target, int aspect) const;
+
+    // No server: no verbs, and running a verb fails with the OLE error.
+    QList<Verb> verbs() const { return {}; }
+    [[noreturn]] void doVerb(int verb) const;
+
+private:
+    OleObject() = default;
+    void rememberPictures() const;
+
+    QByteArray m_storage;
+    QString m_className;
+    OlePicture m_content;
+    OlePicture m_icon;
+    std::optional<QSize> m_contentExtent; // HIMETRIC
+};

@@ -1,0 +1,268 @@
+#include "platform/richedit/rich_edit.h"
+
+#include "platform/richedit/conversion_list.h"
+#include "platform/richedit/embedded_object_painter.h"
+#include "platform/richedit/source_document_writer.h"
+#include "platform/richedit/source_object_clipboard.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+
+namespace {
+
+bool isEmbeddedObjectFormat(const QTextFormat& format)
+{
+    return format.objectType() == kEmbeddedObjectFormatType;
+}
+
+// The format text typed next to an object takes: the neighbour's look without the object.
+QTextCharFormat withoutObject(QTextCharFormat format)
+{
+    format.setObjectType(QTextFormat::NoObject);
+    for (const int property : {int(kEmbeddedObjectProperty), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                               int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality),
+                               int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle)})
+        format.clearProperty(property);
+    return format;
+}
+
+// Calls f(position) for every embedded object in [from, to), in ascending order. Walks the
+// fragments of the blocks in the range, not the positions.
+template <typename F>
+void forEachEmbeddedObject(const QTextDocument& document, int from, int to, F&& f)
+{
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            if (end <= from || start >= to || !isEmbeddedObjectFormat(fragment.charFormat()))
+                continue;
+            const QString text = fragment.text();
+            for (int p = std::max(start, from); p < std::min(end, to); ++p) {
+                if (text.at(p - start) == QChar::ObjectReplacementCharacter)
+                    f(p);
+            }
+        }
+    }
+}
+
+} // namespace
+
+RichEdit::RichEdit(QWidget* parent, ConversionList* conversions)
+    : QTextEdit(parent), m_conversions(conversions ? conversions : &ConversionList::global())
+{
+    m_objectHandler = new EmbeddedObjectPainter(this);
+    installObjectHandler();
+}
+
+RichEdit::~RichEdit() = default;
+
+void RichEdit::setConversions(ConversionList* conversions)
+{
+    m_conversions = conversions ? conversions : &ConversionList::global();
+}
+
+void RichEdit::installObjectHandler()
+{
+    if (QAbstractTextDocumentLayout* layout = document()->documentLayout())
+        layout->registerHandler(kEmbeddedObjectFormatType, m_objectHandler);
+}
+
+QString RichEdit::text() const
+{
+    const QString raw = document()->toRawText();
+    QString text;
+    text.reserve(raw.size() + document()->blockCount() + 16);
+    for (const QChar c : raw) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+            text += QLatin1String("\r\n");
+            break;
+        case QChar::LineSeparator:
+            text += QLatin1Char('\v');
+            break;
+        case 0xFDD0: // QTextBeginningOfFrame
+        case 0xFDD1: // QTextEndOfFrame
+            text += QLatin1Char('\r');
+            break;
+        default:
+            text += c;
+        }
+    }
+    return text;
+}
+
+int RichEdit::positionCount() const { return document()->characterCount() - 1; }
+
+int RichEdit::selStart() const { return textCursor().selectionStart(); }
+
+int RichEdit::selLength() const
+{
+    const QTextCursor cursor = textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void RichEdit::setSelStart(int p)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(p, 0, positionCount()));
+    setTextCursor(cursor);
+}
+
+void RichEdit::setSelLength(int n)
+{
+    QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    cursor.setPosition(start);
+    cursor.setPosition(std::clamp(start + std::max(n, 0), start, positionCount()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+QTextCursor RichEdit::rangeCursor(int start, int length) const
+{
+    QTextCursor cursor(document());
+    const int from = std::clamp(start, 0, positionCount());
+    cursor.setPosition(from);
+    cursor.setPosition(std::clamp(from + std::max(length, 0), from, positionCount()), QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+void RichEdit::select(int p, int n) { setTextCursor(rangeCursor(p, n)); }
+
+RichEdit::SelectionType RichEdit::selectionType() const
+{
+    const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    int objects = 0;
+    forEachEmbeddedObject(*document(), start, end, [&objects](int) { ++objects; });
+    const int others = end - start - objects;
+    SelectionType type = 0;
+    if (others > 0)
+        type |= SelText;
+    if (others > 1)
+        type |= SelMultiChar;
+    if (objects > 0)
+        type |= SelObject;
+    if (objects > 1)
+        type |= SelMultiObject;
+    return type;
+}
+
+void RichEdit::replaceText(QTextCursor& cursor, const QString& text)
+{
+    if (text.isEmpty()) {
+        cursor.removeSelectedText();
+        return;
+    }
+    QTextCursor before(cursor.document());
+    before.setPosition(cursor.selectionStart());
+    cursor.insertText(text, withoutObject(before.charFormat()));
+}
+
+void RichEdit::setSelText(const QString& text)
+{
+    QTextCursor cursor = textCursor();
+    replaceText(cursor, text);
+    setTextCursor(cursor);
+}
+
+void RichEdit::replaceRange(int start, int length, const QString& text)
+{
+    QTextCursor cursor = rangeCursor(start, length);
+    replaceText(cursor, text);
+}
+
+int RichEdit::findText(const QString& text, int start, int length) const
+{
+    if (text.isEmpty() || length <= 0 || start < 0 || start > positionCount())
+        return -1;
+    const QTextCursor found = document()->find(text, start);
+    if (found.isNull() || found.selectionEnd() > start + length)
+        return -1;
+    return found.selectionStart();
+}
+
+QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
+{
+    auto* mime = new QMimeData;
+    QByteArray rtf;
+    if (cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount()) {
+        rtf = SourceDocumentWriter::writeRtf(*document());
+    } else {
+        QTextDocument part;
+        QTextCursor(&part).insertFragment(cursor.selection());
+        rtf = SourceDocumentWriter::writeRtf(part);
+    }
+    SourceObjectClipboard::setRtf(*mime, rtf);
+    mime->setText(cursor.selection().toPlainText());
+    if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
+        if (const std::optional<EmbeddedObject> object = embeddedObjectAt(cursor.selectionStart()))
+            SourceObjectClipboard::setObject(*mime, *object);
+    }
+    return mime;
+}
+
+QMimeData* RichEdit::createMimeDataForSelection() const { return createMimeData(textCursor()); }
+
+QMimeData* RichEdit::createMimeDataForRange(int start, int length) const
+{
+    return createMimeData(rangeCursor(start, length));
+}
+
+void RichEdit::copyRangeToClipboard(int start, int length) const
+{
+    QApplication::clipboard()->setMimeData(createMimeDataForRange(start, length));
+}
+
+QMimeData* RichEdit::createMimeDataFromSelection() const { return createMimeDataForSelection(); }
+
+void RichEdit::copyToClipboard() const { QApplication::clipboard()->setMimeData(createMimeDataForSelection()); }
+
+void RichEdit::clearUndo() { document()->clearUndoRedoStacks(); }
+
+void RichEdit::loadFromFile(const QString& fileName) { setSourceDocument(m_conversions->load(fileName)); }
+
+void RichEdit::setSourceDocument(std::unique_ptr<QTextDocument> document)
+{
+    QTextDocument* taken = document.release();
+    taken->setParent(this);
+    setDocument(taken); // the previous document, a child of the editor, is deleted
+    installObjectHandler();
+}
+
+QList<int> RichEdit::embeddedObjectPositions() const
+{
+    QList<int> positions;
+    forEachEmbeddedObject(*document(), 0, positionCount(), [&positions](int p) { positions.append(p); });
+    return positions;
+}
+
+bool RichEdit::isEmbeddedObjectAt(int position) const
+{
+    if (position < 0 || position >= positionCount()
+        || document()->characterAt(position) != QChar::ObjectReplacementCharacter)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    return isEmbeddedObjectFormat(cursor.charFormat());
+}
+
+std::optional<EmbeddedObject> RichEdit::embeddedObjectAt(int position) const
+{
+    if (!isEmbeddedObjectAt(position))
+        return std::nullopt;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().property(kEmbeddedObjectProperty).value<EmbeddedObject>();
+}

@@ -1,0 +1,190 @@
+#include "platform/richedit/rich_edit.h"
+
+#include "platform/ole/object_descriptor.h"
+#include "platform/ole/ole_clipboard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+EmbeddedObject formula(int aspect = 1)
+{
+    EmbeddedObject object;
+    object.className = QStringLiteral("Equation.3");
+    object.nativeData = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+    object.drawAspect = aspect;
+    object.sizeTwips = QSize(300, 240);
+    return object;
+}
+
+void insertObject(QTextCursor& cursor, const EmbeddedObject& object = formula())
+{
+    QTextCharFormat format;
+    format.setObjectType(kEmbeddedObjectFormatType);
+    format.setProperty(kEmbeddedObjectProperty, QVariant::fromValue(object));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+}
+
+// Builds the editor's document from a pattern: 'O' an embedded object, 'I' an image, '|' a
+// paragraph break, any other character itself.
+std::unique_ptr<RichEdit> editorWith(const QString& pattern)
+{
+    auto editor = std::make_unique<RichEdit>();
+    QTextCursor cursor(editor->document());
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('O')) {
+            insertObject(cursor);
+        } else if (c == QLatin1Char('I')) {
+            QTextImageFormat image;
+            image.setName(QStringLiteral("picture"));
+            cursor.insertImage(image);
+        } else if (c == QLatin1Char('|')) {
+            cursor.insertBlock();
+        } else {
+            cursor.insertText(QString(c), QTextCharFormat());
+        }
+    }
+    return editor;
+}
+
+TEST(RichEditTest, TextCountsAParagraphBreakAsTwoCharacters)
+{
+    const auto editor = editorWith(QStringLiteral("ab|cO|"));
+    EXPECT_EQ(editor->text(), QStringLiteral("ab\r\nc") + QChar::ObjectReplacementCharacter + QStringLiteral("\r\n"));
+    EXPECT_EQ(editor->positionCount(), 6);
+    EXPECT_GE(editor->text().size(), editor->positionCount());
+}
+
+TEST(RichEditTest, SelectionTypeIsExactlyObjectOnlyForOneEmbeddedObject)
+{
+    const auto editor = editorWith(QStringLiteral("aObOOcI"));
+    struct Case {
+        int start;
+        int length;
+        RichEdit::SelectionType expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {0, 1, RichEdit::SelText},
+        {1, 1, RichEdit::SelObject},
+        {0, 2, RichEdit::SelText | RichEdit::SelObject},
+        {2, 2, RichEdit::SelText | RichEdit::SelObject},
+        {3, 2, RichEdit::SelObject | RichEdit::SelMultiObject},
+        {5, 2, RichEdit::SelText | RichEdit::SelMultiChar}, // "c" and a picture, which is no object
+        {6, 1, RichEdit::SelText},
+        {7, 1, 0}, // past the end selects nothing
+        {0, 7, RichEdit::SelText | RichEdit::SelMultiChar | RichEdit::SelObject | RichEdit::SelMultiObject},
+    };
+    for (const Case& c : cases) {
+        editor->select(c.start, c.length);
+        EXPECT_EQ(editor->selectionType(), c.expected) << "start " << c.start << " length " << c.length;
+    }
+    EXPECT_EQ(editor->embeddedObjectPositions(), (QList<int>{1, 3, 4}));
+}
+
+TEST(RichEditTest, SelectionStartAndLengthAreClampedToTheDocument)
+{
+    const auto editor = editorWith(QStringLiteral("abc"));
+    editor->setSelStart(10);
+    EXPECT_EQ(editor->selStart(), 3);
+    EXPECT_EQ(editor->selLength(), 0);
+    editor->setSelStart(1);
+    editor->setSelLength(10);
+    EXPECT_EQ(editor->selStart(), 1);
+    EXPECT_EQ(editor->selLength(), 2);
+    editor->setSelStart(2);
+    EXPECT_EQ(editor->selLength(), 0);
+}
+
+TEST(RichEditTest, TextReplacedNextToAnObjectIsPlainTextInTheNeighboursLook)
+{
+    const auto editor = editorWith(QStringLiteral("O"));
+    QTextCursor bold(editor->document());
+    QTextCharFormat format;
+    format.setFontWeight(QFont::Bold);
+    bold.insertText(QStringLiteral("x"), format);
+    // Document: "xO"; insert directly behind the object and directly in front of it.
+    editor->select(2, 0);
+    editor->setSelText(QStringLiteral("°@"));
+    editor->select(1, 0);
+    editor->setSelText(QStringLiteral("°@"));
+    EXPECT_EQ(editor->embeddedObjectPositions(), (QList<int>{3}));
+    EXPECT_EQ(editor->document()->toPlainText(), QStringLiteral("x°@") + QChar::ObjectReplacementCharacter + QStringLiteral("°@"));
+    QTextCursor probe(editor->document());
+    probe.setPosition(3);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    editor->select(3, 2);
+    editor->setSelText(QString());
+    EXPECT_EQ(editor->positionCount(), 4);
+    EXPECT_EQ(editor->embeddedObjectPositions(), (QList<int>{}));
+}
+
+TEST(RichEditTest, FindTextIgnoresCaseAndStaysInsideTheRange)
+{
+    const auto editor = editorWith(QStringLiteral("Ab aB|°@x"));
+    editor->select(1, 1);
+    EXPECT_EQ(editor->findText(QStringLiteral("ab"), 0, 8), 0);
+    EXPECT_EQ(editor->findText(QStringLiteral("ab"), 1, 8), 3);
+    EXPECT_EQ(editor->findText(QStringLiteral("ab"), 1, 4), 3);
+    EXPECT_EQ(editor->findText(QStringLiteral("ab"), 1, 3), -1); // the match would end outside
+    EXPECT_EQ(editor->findText(QStringLiteral("°@"), 0, 100), 6);
+    EXPECT_EQ(editor->findText(QStringLiteral("zz"), 0, 100), -1);
+    EXPECT_EQ(editor->selStart(), 1);
+    EXPECT_EQ(editor->selLength(), 1);
+}
+
+TEST(RichEditTest, CopyOfOneObjectCarriesTheObjectsOwnData)
+{
+    const auto editor = editorWith(QStringLiteral("aOb"));
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(3);
+    insertObject(cursor, formula(4));
+    // "aObO": the object at 3 is shown as an icon.
+    editor->select(3, 1);
+    editor->copyToClipboard();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_EQ(OleClipboard::embeddedObject(*data), formula().nativeData);
+    const QByteArray descriptor = data->data(QLatin1String(kObjectDescriptorMime));
+    ASSERT_GE(descriptor.size(), 24);
+    EXPECT_EQ(descriptor.at(ObjectDescriptor::kDrawAspectOffset), 4);
+    EXPECT_TRUE(OleClipboard::canCreateFromData(data));
+
+    editor->select(0, 2);
+    editor->copyToClipboard();
+    data = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_FALSE(data->hasFormat(QLatin1String(kEmbeddedObjectMime)));
+    EXPECT_FALSE(OleClipboard::canCreateFromData(data));
+}
+
+TEST(RichEditTest, ClearUndoForgetsEverything)
+{
+    const auto editor = editorWith(QStringLiteral("abc"));
+    editor->select(1, 1);
+    editor->setSelText(QStringLiteral("x"));
+    ASSERT_TRUE(editor->document()->isUndoAvailable());
+    editor->clearUndo();
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
+}
+
+TEST(RichEditTest, EmbeddedObjectAtGivesTheObjectOnlyAtItsPosition)
+{
+    const auto editor = editorWith(QStringLiteral("a|O"));
+    EXPECT_FALSE(editor->embeddedObjectAt(0));
+    EXPECT_FALSE(editor->embeddedObjectAt(1));
+    ASSERT_TRUE(editor->embeddedObjectAt(2));
+    EXPECT_EQ(editor->embeddedObjectAt(2)->className, QStringLiteral("Equation.3"));
+    EXPECT_FALSE(editor->embeddedObjectAt(3));
+}
+
+} // namespace

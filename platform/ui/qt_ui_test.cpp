@@ -1,0 +1,177 @@
+#include "platform/ui/qt_ui.h"
+
+#include "platform/ui/default_error_handling.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// Runs check on the modal window as soon as it is up; check closes it.
+void whenModal(std::function<void(QWidget*)> check)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            check(modal);
+        }
+    });
+    timer->start(5);
+}
+
+QStringList buttonTexts(QMessageBox* box)
+{
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons())
+        texts.append(button->text());
+    return texts;
+}
+
+TEST(QtUi, FilterPairsBecomeNameFilters)
+{
+    const struct {
+        const char* filter;
+        QStringList expected;
+    } cases[] = {
+        {"Rich Text Format (*.rtf)|*.rtf|", {QStringLiteral("Rich Text Format (*.rtf)")}},
+        {"Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc|",
+         {QStringLiteral("Rich Text Format (*.rtf)"), QStringLiteral("Word Dokument (*.doc)")}},
+        {"Lehrpult Import *.xml|*.xml", {QStringLiteral("Lehrpult Import *.xml (*.xml)")}},
+        {"Texte|*.txt;*.text|", {QStringLiteral("Texte (*.txt *.text)")}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(QtUi::nameFilters(QString::fromUtf8(c.filter)), c.expected);
+    }
+}
+
+TEST(QtUi, MessageBoxShowsTheTitleAndOneLinePerCarriageReturn)
+{
+    QString caption, text;
+    QStringList buttons;
+    whenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        buttons = buttonTexts(box);
+        box->accept();
+    });
+    QtUi ui(QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
+    ui.showMessage(QStringLiteral("Zeile 1\rZeile <2>"));
+    EXPECT_EQ(caption, QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"));
+    EXPECT_EQ(text, QStringLiteral("Zeile 1\nZeile <2>"));
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("OK")}));
+}
+
+TEST(QtUi, ConfirmationAsksJaOrNeinUnderBestaetigung)
+{
+    QtUi ui(QStringLiteral("Titel"));
+    for (const bool clickYes : {true, false}) {
+        QString caption;
+        QStringList buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            icon = box->icon();
+            buttons = buttonTexts(box);
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == (clickYes ? QStringLiteral("&Ja") : QStringLiteral("&Nein")))
+                    button->click();
+            }
+        });
+        EXPECT_EQ(ui.confirm(QStringLiteral("Export erstellen?")), clickYes);
+        EXPECT_EQ(caption, QStringLiteral("Bestätigung"));
+        EXPECT_EQ(icon, QMessageBox::Question);
+        EXPECT_TRUE(buttons.contains(QStringLiteral("&Ja")) && buttons.contains(QStringLiteral("&Nein")));
+        EXPECT_EQ(buttons.size(), 2);
+    }
+}
+
+TEST(QtUi, SaveDialogTakesItsSettingsAndAppendsTheDefaultExtension)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString title, directory;
+    QStringList filters;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        directory = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        dialog->selectFile(QStringLiteral("lektion"));
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which takes the typed name
+    });
+    FileDialog settings;
+    settings.filter = QStringLiteral("Lehrpult Import *.xml|*.xml");
+    settings.defaultExt = QStringLiteral("xml");
+    settings.initialDir = folder.path() + QLatin1Char('/');
+    settings.title = QStringLiteral("Exportdatei für Lehrpult erstellen");
+    QtUi ui(QStringLiteral("Titel"));
+    ASSERT_TRUE(ui.executeSaveDialog(settings));
+    EXPECT_EQ(title, settings.title);
+    EXPECT_EQ(directory, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(filters, QStringList({QStringLiteral("Lehrpult Import *.xml (*.xml)")}));
+    EXPECT_EQ(QDir::fromNativeSeparators(settings.fileName), QDir(folder.path()).absoluteFilePath(QStringLiteral("lektion.xml")));
+    EXPECT_EQ(settings.filterIndex, 1);
+}
+
+TEST(QtUi, CancelledOpenDialogLeavesTheFileNameAlone)
+{
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    FileDialog settings;
+    settings.filter = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc|");
+    settings.filterIndex = 2;
+    QtUi ui(QStringLiteral("Titel"));
+    EXPECT_FALSE(ui.executeOpenDialog(settings));
+    EXPECT_TRUE(settings.fileName.isEmpty());
+}
+
+TEST(QtUi, BusyCursorIsAStateAndIsRestoredWhenAnErrorLeavesTheScope)
+{
+    QtUi ui(QStringLiteral("Titel"));
+    ui.setBusyCursor(true);
+    ui.setBusyCursor(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ui.setBusyCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    EXPECT_THROW(
+        {
+            BusyCursor busy(ui);
+            EXPECT_NE(QApplication::overrideCursor(), nullptr);
+            throw PlatformError(QStringLiteral("kaputt"));
+        },
+        PlatformError);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(DefaultErrorHandling, ShowsTheMessageOfWhatTheHandlerLetsThrough)
+{
+    ScriptedUi ui;
+    EXPECT_FALSE(runGuarded(ui, [] { throw PlatformError(QStringLiteral("Can not Insert Lesson")); }));
+    EXPECT_FALSE(runGuarded(ui, [] { throw std::runtime_error("Datei nicht gefunden"); }));
+    EXPECT_TRUE(runGuarded(ui, [] {}));
+    EXPECT_EQ(ui.log, QStringList({QStringLiteral("error: Can not Insert Lesson"),
+                                   QStringLiteral("error: Datei nicht gefunden")}));
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "tools/cli_command.h"
+
+#include "app/tform1.h"
+#include "app/tform2.h"
+#include "platform/ui/default_error_handling.h"
+#include "platform/ui/scripted_ui.h"
+#include "tools/export_inspector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// --name VALUE or --name=VALUE options and plain arguments.
+struct ParsedArguments {
+    QStringList positional;
+    std::map<QString, QString> options;
+    QString error;
+};
+
+ParsedArguments parse(const QStringList& arguments, const QStringList& valueOptions)
+{
+    ParsedArguments parsed;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(QLatin1String("--"))) {
+            parsed.positional.append(argument);
+            continue;
+        }
+        QString name = argument.mid(2);
+        QString value;
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            value = name.mid(equals + 1);
+            name.truncate(equals);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            parsed.error = QStringLiteral("--%1 braucht einen Wert").arg(name);
+            return parsed;
+        }
+        if (!valueOptions.contains(name)) {
+            parsed.error = QStringLiteral("unbekannte Option --%1").arg(name);
+            return parsed;
+        }
+        parsed.options[name] = value;
+    }
+    return parsed;
+}
+
+std::optional<QString> option(const ParsedArguments& parsed, const QString& name)
+{
+    const auto it = parsed.options.find(name);
+    if (it == parsed.options.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// The lines since `from` of the given kind ("error: ", "message: ", "save: ").
+QStringList linesSince(const ScriptedUi& ui, qsizetype from, const QString& prefix)
+{
+    QStringList lines;
+    for (qsizetype i = from; i < ui.log.size(); ++i) {
+        if (ui.log[i].startsWith(prefix))
+            lines.append(ui.log[i].mid(prefix.size()));
+    }
+    return lines;
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+QString CliCommand::usage()
+{
+    return QStringLiteral(
+        "Aufruf: pultimp-cli export DOKUMENT --user NAME --subject FACH [--out DATEI]\n"
+        "        pultimp-cli inspect EXPORTDATEI");
+}
+
+int CliCommand::fail(int status, const QString& reason)
+{
+    m_err(QStringLiteral("pultimp-cli: ") + oneLine(reason));
+    return status;
+}
+
+int CliCommand::run(const QStringList& arguments)
+{
+    if (arguments.isEmpty()) {
+        for (const QString& line : usage().split(QLatin1Char('\n')))
+            m_err(line);
+        return 2;
+    }
+    const QStringList rest = arguments.mid(1);
+    if (arguments.front() == QLatin1String("export"))
+        return runExport(rest);
+    if (arguments.front() == QLatin1String("inspect"))
+        return runInspect(rest);
+    return fail(2, QStringLiteral("unbekannter Befehl \"%1\"; %2").arg(arguments.front(), oneLine(usage())));
+}
+
+int CliCommand::runExport(const QStringList& arguments)
+{
+    const ParsedArguments parsed
+        = parse(arguments, {QStringLiteral("user"), QStringLiteral("subject"), QStringLiteral("out")});
+    if (!parsed.error.isEmpty())
+        return fail(2, parsed.error);
+    const std::optional<QString> user = option(parsed, QStringLiteral("user"));
+    const std::optional<QString> subject = option(parsed, QStringLiteral("subject"));
+    if (parsed.positional.size() != 1 || !user || !subject)
+        return fail(2, oneLine(usage()));
+
+    const QFileInfo document(parsed.positional.front());
+    QFile probe(document.absoluteFilePath());
+    if (!document.isFile() || !probe.open(QIODevice::ReadOnly))
+        return fail(2, QStringLiteral("Das Dokument \"%1\" kann nicht gelesen werden.")
+                           .arg(QDir::toNativeSeparators(document.filePath())));
+    probe.close();
+
+    // Every message and question the program would show in a box, one line per message line.
+    ScriptedUi ui;
+    ui.defaultConfirm = true;
+    ui.echo = [this](const QString& line) {
+        for (const QString& prefix : {QStringLiteral("message: "), QStringLiteral("error: "), QStringLiteral("confirm: ")}) {
+            if (line.startsWith(prefix)) {
+                for (const QString& part : line.mid(prefix.size()).split(QLatin1Char('\r')))
+                    m_err(part);
+            }
+        }
+    };
+    const SystemClock clock;
+    auto form1 = std::make_unique<TForm1>(ui, clock);
+    Form1 = form1.get();
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+
+    runGuarded(ui, [&] { form1->FormShow(); });
+    if (form1->terminateRequested())
+        return fail(2, QStringLiteral("Der aktuelle Ordner liegt in keinem Ordner word_import."));
+
+    qsizetype mark = ui.log.size();
+    ui.openAnswers.push_back(document.absoluteFilePath());
+    runGuarded(ui, [&] { form1->WordBtnClick(); });
+    if (const QStringList errors = linesSince(ui, mark, QStringLiteral("error: ")); !errors.isEmpty())
+        return fail(2, errors.front());
+
+    mark = ui.log.size();
+    runGuarded(ui, [&] { form1->RunBtnClick(); });
+    if (const QStringList errors = linesSince(ui, mark, QStringLiteral("error: ")); !errors.isEmpty())
+        return fail(2, errors.front());
+
+    form1->EUser->setText(*user);
+    form1->EFach->setText(*subject);
+    const std::optional<QString> out = option(parsed, QStringLiteral("out"));
+    const QString target = out ? QFileInfo(*out).absoluteFilePath()
+                               : QDir(form1->baseFolder() + QStringLiteral("export_import"))
+                                     .filePath(document.completeBaseName() + QStringLiteral(".xml"));
+    ui.saveAnswers.push_back(target);
+    mark = ui.log.size();
+    runGuarded(ui, [&] { form1->ExportBtnClick(); });
+
+    const bool saved = !linesSince(ui, mark, QStringLiteral("save: ")).isEmpty();
+    const bool failed = !linesSince(ui, mark, QStringLiteral("error: ")).isEmpty();
+    const bool stopped = !linesSince(ui, mark, QStringLiteral("message: ")).isEmpty();
+    const QString written = ui.lastSaveDialog.fileName;
+    if (!saved || failed || written.isEmpty() || !QFileInfo::exists(written))
+        return fail(1, QStringLiteral("Es wurde keine Exportdatei geschrieben."));
+    m_out(QDir::toNativeSeparators(written));
+    if (stopped)
+        return fail(1, QStringLiteral("Der Lauf wurde angehalten; die Exportdatei enthält nur die Lektionen bis dahin."));
+    return 0;
+}
+
+int CliCommand::runInspect(const QStringList& arguments)
+{
+    const ParsedArguments parsed = parse(arguments, {});
+    if (!parsed.error.isEmpty())
+        return fail(2, parsed.error);
+    if (parsed.positional.size() != 1)
+        return fail(2, oneLine(usage()));
+    try {
+        for (const QString& line : ExportInspector::inspect(parsed.positional.front()))
+            m_out(line);
+    } catch (const PlatformError& error) {
+        return fail(2, error.message());
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The commands of pultimp-cli over the program's own code. run() takes the arguments after the
+// program name and returns the exit status: 0 an export file was written (or inspected),
+// 1 the run stopped or wrote nothing, 2 bad usage or unreadable input. Needs a QApplication
+// (the offscreen platform: no window is shown). Output goes to the two writers, which are
+// called with whole lines.
+class CliCommand {
+public:
+    using LineWriter = std::function<void(const QString& line)>;
+
+    CliCommand(LineWriter out, LineWriter err) : m_out(std::move(out)), m_err(std::move(err)) {}
+
+    int run(const QStringList& arguments);
+
+    static QString usage();
+
+private:
+    int runExport(const QStringList& arguments);
+    int runInspect(const QStringList& arguments);
+    int fail(int status, const QString& reason);
+
+    LineWriter m_out;
+    LineWriter m_err;
+};
