@@ -2,7 +2,7 @@
 
 #include "extract/symbol_font_protection.h"
 #include "extract/task_splitter.h"
-#include "platform/dataset/client_data_set.h"
+#include "platform/dataset/client_dataset.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/ui.h"
 

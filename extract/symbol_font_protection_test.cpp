@@ -1,6 +1,6 @@
 #include "extract/symbol_font_protection.h"
 
-#include "extract/test_document.h"
+#include "store/test_document.h"
 #include "platform/richview/rich_view_editor.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "extract/task_splitter.h"
 
 #include "extract/marker_text.h"
-#include "extract/test_document.h"
+#include "store/test_document.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/platform_error.h"
 #include "platform/ui/scripted_ui.h"
