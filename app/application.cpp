@@ -2,6 +2,7 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
+#include "help/qoba_help_unit.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/qt_application.h"
 #include "platform/ui/qt_ui.h"
@@ -37,6 +38,10 @@ int runPultimp(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pultimp"));
     QtUi ui(Application::title());
     qtApplication.setErrorUi(&ui);
+    // The help unit starts before the windows are created and ends after they are gone.
+    QOBAHelpUnit::Setup helpSetup;
+    helpSetup.ui = &ui;
+    const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
     SystemClock clock;
     Application application(ui, clock);
     QObject::connect(&application.form1(), &TForm1::terminate, &qtApplication, &QCoreApplication::quit,

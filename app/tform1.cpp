@@ -3,6 +3,7 @@
 #include "app/tool_bar_images.h"
 #include "app/window_font.h"
 #include "app/working_folders.h"
+#include "help/tqoba_help.h"
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
@@ -194,6 +195,7 @@ void TForm1::FormCreate()
 
 void TForm1::FormShow()
 {
+    Help = new TQOBAHelp(this, m_ui);
     StartTime = convertThroughText(toTDateTime(m_clock.now()), dateTimeFormats);
 
     const QChar separator = QDir::separator();
@@ -245,4 +247,10 @@ void TForm1::RunBtnClick() {}
 
 void TForm1::ExportBtnClick() {}
 
-void TForm1::HlpBtnClick() {}
+void TForm1::HlpBtnClick()
+{
+    if (!Help)
+        return;
+    Help->Topic = QStringLiteral("Pultimp");
+    Help->Execute();
+}

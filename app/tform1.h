@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class Panel;
+class TQOBAHelp;
 class QLabel;
 class QLineEdit;
 class ConversionList;
@@ -72,6 +73,8 @@ public:
     const QString& dataFolder() const { return DataFolder; }
     const QString& workFileName() const { return WorkFileName; }
     TDateTime startTime() const { return StartTime; }
+    // The help component FormShow creates (owned by this window); nullptr before.
+    TQOBAHelp* help() const { return Help; }
 
     // True once FormShow refused the folder and asked the application to end.
     bool terminateRequested() const { return m_terminateRequested; }
@@ -98,6 +101,7 @@ private:
     QString DataFolder;
     QString WorkFileName;
     TDateTime StartTime = 0.0;
+    TQOBAHelp* Help = nullptr;
 
     void layoutChildren();
     void requestTerminate();

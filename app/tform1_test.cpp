@@ -4,6 +4,7 @@
 #include "app/tool_bar_images.h"
 #include "app/working_folders.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/platform_error.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/ui/tool_bar.h"
 
@@ -259,6 +260,22 @@ TEST_F(StartFolder, StartCreatesForm1FirstAndNeverShowsForm2)
     Form1->hide();
     Form1->show();
     EXPECT_EQ(Form1->startTime(), start);
+}
+
+TEST_F(StartFolder, AnErrorInFormShowIsShownAndTheWindowStillOpens)
+{
+    enter(QStringLiteral("Lehrpult/word_import"));
+    // The start time step fails, before the folders are fixed.
+    class BrokenClock : public Clock {
+    public:
+        QDateTime now() const override { throw PlatformError(QStringLiteral("Uhr nicht lesbar")); }
+    } clock;
+    Application application(m_ui, clock);
+    EXPECT_TRUE(application.showMainWindow());
+    EXPECT_TRUE(application.form1().isVisible());
+    EXPECT_EQ(m_ui.log, QStringList({QStringLiteral("error: Uhr nicht lesbar")}));
+    // The remaining steps did not run.
+    EXPECT_TRUE(application.form1().baseFolder().isEmpty());
 }
 
 TEST(TaskSolutionWindow, HasItsPanelsAndEditorsInPlace)

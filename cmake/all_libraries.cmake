@@ -3,7 +3,7 @@
 set(PULTIMP_ALL_LIBRARIES)
 foreach(lib pultimp_ui pultimp_rtf pultimp_richview pultimp_richview_widget pultimp_richedit
             pultimp_dataset pultimp_ole pultimp_htmlhelp pultimp_olecontainer pultimp_help
-            pultimp_store pultimp_extract pultimp_prepare pultimp_app)
+            pultimp_store pultimp_extract pultimp_prepare pultimp_app pultimp_tools)
   if(TARGET ${lib})
     list(APPEND PULTIMP_ALL_LIBRARIES ${lib})
   endif()

@@ -11,20 +11,33 @@ jobs=${PULTIMP_JOBS:-$(nproc)}
 
 run_suite() {
   local dir=$1; shift
-  scripts/setup.sh "$dir" "$@"
+  # Called as a condition, where set -e does not hold: every step checks itself.
+  scripts/setup.sh "$dir" "$@" || { echo "== build in $dir failed"; return 1; }
   echo "== tests in $dir"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 || return 1
 }
 
 mode=${1:-both}
+case $mode in
+  both | --normal | --sanitize) ;;
+  *) echo "usage: scripts/test.sh [--normal | --sanitize]" >&2; exit 2 ;;
+esac
 status=0
+summary=()
 if [ "$mode" = both ] || [ "$mode" = --normal ]; then
-  run_suite build || status=1
+  if run_suite build; then summary+=("normal build: passed"); else summary+=("normal build: FAILED"); status=1; fi
 fi
 if [ "$mode" = both ] || [ "$mode" = --sanitize ]; then
   # Qt's own libraries are not instrumented; leak reports from them are not ours.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  run_suite build-sanitize -DPULTIMP_SANITIZE=ON -DPULTIMP_BENCH=OFF || status=1
+  if run_suite build-sanitize -DPULTIMP_SANITIZE=ON -DPULTIMP_BENCH=OFF; then
+    summary+=("sanitizer build: passed")
+  else
+    summary+=("sanitizer build: FAILED")
+    status=1
+  fi
 fi
+echo "== summary"
+printf '   %s\n' "${summary[@]}"
 exit $status

@@ -2,6 +2,7 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
+#include "help/qoba_help_unit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/scripted_ui.h"
 #include "tools/export_inspector.h"
@@ -139,6 +140,10 @@ int CliCommand::runExport(const QStringList& arguments)
             }
         }
     };
+    // As in the program, the help unit starts before the windows exist and ends after them.
+    QOBAHelpUnit::Setup helpSetup;
+    helpSetup.ui = &ui;
+    const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
     const SystemClock clock;
     auto form1 = std::make_unique<TForm1>(ui, clock);
     Form1 = form1.get();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,11 +33,23 @@ private:
     std::vector<ComponentProperty> m_properties;
 };
 
+// Reads back what a ComponentWriter collected. The typed readers give the fallback when the
+// property is absent (it had its default) and throw PlatformError when it is there with another
+// type, so a damaged document cannot slip a wrong value into a control.
 class ComponentReader {
 public:
     explicit ComponentReader(std::vector<ComponentProperty> properties) : m_properties(std::move(properties)) {}
 
     const std::vector<ComponentProperty>& properties() const { return m_properties; }
+    // The property of that name, or nullptr.
+    const ComponentProperty* find(const QString& name) const;
+
+    bool readBool(const QString& name, bool fallback) const;
+    std::int64_t readInteger(const QString& name, std::int64_t fallback) const;
+    QString readIdent(const QString& name, const QString& fallback) const;
+    QString readString(const QString& name, const QString& fallback) const;
+    // Empty when absent.
+    QByteArray readBinary(const QString& name) const;
 
 private:
     std::vector<ComponentProperty> m_properties;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <utility>
@@ -80,8 +81,10 @@ struct RichItem {
 };
 
 // The content of a rich document editor: items numbered from 0, grouped into paragraphs. The
-// document does not own its style sheet. Storage is chosen so that inserting or removing items
-// in the middle of a 200,000-item document does not move every item behind it on each call.
+// document does not own its style sheet. Storage is a gap buffer: item(i) is O(1), and inserting
+// or removing items costs the distance from the previous edit, so a run of edits that walks
+// through a 200,000-item document moves each item a bounded number of times. Indexes out of
+// range are a programming error (asserted).
 class RichDocument {
 public:
     RichDocument();
@@ -98,7 +101,16 @@ public:
     void remove(int index, int count);
     void clear();
 
+    // Document properties ("author=...", free lines of text) that the own format carries.
+    const QStringList& docProperties() const;
+    void setDocProperties(QStringList properties);
+
+    // A deep copy (see RichItem::clone); throws PlatformError when a control cannot be copied.
     RichDocument clone() const;
+    // Deep copies of items [first, first + count).
+    std::vector<RichItem> cloneItems(int first, int count) const;
+    // Moves items [first, first + count) out of the document.
+    std::vector<RichItem> take(int first, int count);
     // Plain text: items of one paragraph joined, paragraphs separated by "\n", tabs as "\t",
     // line breaks as "\n", non-text items as nothing; table cells row by row, cells separated
     // by "\t", rows by "\n".

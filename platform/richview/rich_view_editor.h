@@ -2,6 +2,7 @@
 
 #include "platform/richview/rich_document.h"
 #include "platform/richview/rv_style.h"
+#include "platform/richview/rvf_format.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,27 +12,16 @@
 class QIODevice;
 class QMimeData;
 class QWidget;
+struct RichViewEditorPrivate;
 
-// Options of the document's own format ("RichView Format").
-enum RVFOption : unsigned {
-    rvfoSavePicturesBody = 1u << 0,
-    rvfoSaveControlsBody = 1u << 1,
-    rvfoSaveBinary = 1u << 2,
-    rvfoSaveTextStyles = 1u << 3,
-    rvfoSaveParaStyles = 1u << 4,
-    rvfoSaveDocProperties = 1u << 5,
-    rvfoLoadDocProperties = 1u << 6,
-};
-using RVFOptions = unsigned;
-inline constexpr RVFOptions kDefaultRVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary
-    | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties | rvfoLoadDocProperties;
-
-// How styles of RTF or pasted documents enter the style sheet.
-enum class RVReaderStyleMode { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
 
 // The clipboard format names of the rich document (Qt's cross-platform naming of Windows
 // clipboard formats).
 inline constexpr const char* kRichViewMime = "application/x-qt-windows-mime;value=\"RichView Format\"";
+// RTF is written under kRtfMime; paste also takes the other two names other programs use.
+inline constexpr const char* kRtfMime = "text/rtf";
+inline constexpr const char* kRtfMimeAlternatives[] = {"application/rtf",
+                                                       "application/x-qt-windows-mime;value=\"Rich Text Format\""};
 
 struct RVSelection {
     int startItem = 0;
@@ -83,11 +73,14 @@ public:
     RVSelection selectionBounds() const;
     bool hasSelection() const;
     int currentItemNo() const;    // the item at the caret, -1 in an empty document
-    int currentItemStyle() const; // its style number
-    // The text style for typing: the current item's style, unless that style has
-    // rvprDoNotAutoSwitch, then the last current style without it.
+    // Its style number; in an empty document the current text style.
+    int currentItemStyle() const;
+    // The text style for typing. With a selection whose caret item is a text item: that item's
+    // own style. With a bare caret in text: the item's style, unless that style has
+    // rvprDoNotAutoSwitch, then the last style taken without it. Elsewhere the last style taken.
     int currentTextStyle() const;
-    // Sets the style of the selected text items; other items keep theirs.
+    // Sets the style of the selected text items; other items keep theirs. A text item selected
+    // in part is split so that only the selected characters change; whole items never merge.
     void applyTextStyle(int styleNo);
 
     // Searches forward from the caret inside item texts, without regard to case and not by
@@ -114,6 +107,9 @@ public:
 
     // Removes all items, forgets undo and redo, clears the modified flag.
     void clear();
+    // Replaces the content by a document whose style numbers refer to style() (as clear(),
+    // then the document); the caret goes to the start.
+    void setDocument(RichDocument document);
     // Lays the document out / scrolls to its first line; no work without a view.
     virtual void format();
     virtual void scrollToTop();
@@ -128,6 +124,7 @@ public:
     void undo();
     void redo();
 
+    // Set by every editing operation, undo and redo; cleared by clear() and loadRVF().
     bool modified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
     // Whether a table cell is being edited through an inner editor.
@@ -135,7 +132,9 @@ public:
 
     // --- styles ---
     // Deletes the text, paragraph and list styles no item uses (of the chosen kinds) and
-    // renumbers the items to the remaining ones.
+    // renumbers the items to the remaining ones. Text and paragraph style 0 always stay, so the
+    // sheet keeps a style for typing. Undo and redo are forgotten: their items carry the old
+    // numbers.
     void deleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
 
     // --- own format and clipboard ---
@@ -144,12 +143,17 @@ public:
     bool saveRVF(QIODevice& device, bool selectionOnly) const;
     // Replaces the document by the one read; throws PlatformError on damaged input.
     void loadRVF(QIODevice& device);
-    // The selection as our own format, RTF and plain text.
+    // A deep copy of the selected items, partly selected text items cut to the selection; its
+    // style numbers refer to style(). Empty without a selection.
+    RichDocument selectionDocument() const;
+    // The selection as our own format, RTF and plain text; the caller owns the result.
     QMimeData* createMimeDataForSelection() const;
-    // Copies the selection to the system clipboard.
+    // Copies the selection to the system clipboard; nothing without a selection.
     void copy() const;
     // Inserts the clipboard's content at the caret: our own format first, then RTF, then plain
-    // text, then a bitmap. The editor becomes modified.
+    // text, then a bitmap (a PNG picture item). Styles merge as rvrsAddIfNeeded. The editor
+    // becomes modified when something was inserted. Damaged own-format or RTF data throws
+    // PlatformError and leaves the document as it was. Refused when read-only.
     void paste();
     void pasteMimeData(const QMimeData& data);
 
@@ -163,9 +167,8 @@ protected:
     virtual void onChange() {}
 
 private:
-    struct Private;
     RVStyle& m_style;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<RichViewEditorPrivate> d;
     bool m_readOnly = false;
     bool m_modified = false;
     int m_maxTextWidth = 680;

@@ -113,6 +113,9 @@ struct ListStyle {
     bool isEqual(const ListStyle& other) const; // every property but name
 };
 
+// How styles of RTF or pasted documents enter a style sheet.
+enum class RVReaderStyleMode { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
+
 class RVStyle {
 public:
     RVStyle(); // one text style "Normal text" and one paragraph style "Paragraph Style"

@@ -1,0 +1,151 @@
+// The whole road headless: `pultimp-cli export` on a generated task document of about 8 MB
+// (1,000 tasks with pictures, tables and formula objects) beside `soffice --headless
+// --convert-to odt` of the same file, the peak memory of the export, and the same road on a
+// document ten times as long.
+//
+//   cli_bench [--tasks N] [--no-soffice]
+
+#include "tools/task_document_generator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs the program with the arguments in the folder and measures its wall time and peak
+// resident memory.
+RunResult runMeasured(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    std::vector<QByteArray> storage;
+    storage.push_back(program.toLocal8Bit());
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    RunResult result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.peakKilobytes = usage.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    QDir::setCurrent(previous);
+    return result;
+}
+
+QString findTemplate()
+{
+    for (const char* relative : {"data/qdx.xml", "data/system/qdx.xml"}) {
+        const QString path = QStringLiteral(PULTIMP_SOURCE_DIR "/") + QLatin1String(relative);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    int tasks = 1000;
+    bool withOffice = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tasks") == 0 && i + 1 < argc)
+            tasks = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--no-soffice") == 0)
+            withOffice = false;
+    }
+
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/pultimp-cli");
+    const QString qdx = findTemplate();
+    if (!QFileInfo::exists(cli) || qdx.isEmpty()) {
+        std::fprintf(stderr, "cli_bench: needs %s and the template data/qdx.xml\n", qPrintable(cli));
+        return 2;
+    }
+    QTemporaryDir root;
+    const QString base = root.filePath(QStringLiteral("Lehrpult"));
+    const QString wordImport = base + QStringLiteral("/word_import");
+    QDir().mkpath(wordImport);
+    QDir().mkpath(base + QStringLiteral("/data/system"));
+    QDir().mkpath(base + QStringLiteral("/export_import"));
+    QFile::copy(qdx, base + QStringLiteral("/data/system/qdx.xml"));
+
+    const QString small = wordImport + QStringLiteral("/aufgaben.rtf");
+    const QString large = wordImport + QStringLiteral("/aufgaben_x10.rtf");
+    writeFile(small, TaskDocumentGenerator::generate({tasks, true, true, true}));
+    writeFile(large, TaskDocumentGenerator::generate({tasks * 10, true, true, true}));
+    const double smallMb = QFileInfo(small).size() / 1e6;
+    const double largeMb = QFileInfo(large).size() / 1e6;
+
+    const QStringList common{QStringLiteral("--user"), QStringLiteral("Bench"), QStringLiteral("--subject"),
+                             QStringLiteral("Mathematik")};
+    const RunResult road = runMeasured(cli, QStringList{QStringLiteral("export"), small} + common, wordImport);
+    const RunResult road10 = runMeasured(cli, QStringList{QStringLiteral("export"), large} + common, wordImport);
+
+    std::printf("document: %d tasks, %.2f MB; x10: %d tasks, %.2f MB\n", tasks, smallMb, tasks * 10, largeMb);
+    std::printf("pultimp-cli export:      %7.3f s  exit %d  peak %.1f MB = %.2f x file (goal < 5 x)\n", road.seconds,
+                road.status, road.peakKilobytes / 1024.0, road.peakKilobytes * 1024.0 / 1e6 / smallMb);
+    std::printf("pultimp-cli export x10:  %7.3f s  exit %d  peak %.1f MB = %.2f x file; time ratio %.2f (goal <= 11)\n",
+                road10.seconds, road10.status, road10.peakKilobytes / 1024.0,
+                road10.peakKilobytes * 1024.0 / 1e6 / largeMb, road10.seconds / road.seconds);
+
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!withOffice || office.isEmpty()) {
+        std::printf("soffice: %s\n", office.isEmpty() ? "not on the PATH, comparison skipped" : "skipped");
+        return 0;
+    }
+    const QString profile = QUrl::fromLocalFile(root.filePath(QStringLiteral("profile"))).toString();
+    const RunResult convert = runMeasured(office,
+                                          {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                                           QStringLiteral("--convert-to"), QStringLiteral("odt"),
+                                           QStringLiteral("--outdir"), root.filePath(QStringLiteral("odt")), small},
+                                          wordImport);
+    std::printf("soffice --convert-to odt: %6.3f s  exit %d\n", convert.seconds, convert.status);
+    std::printf("speed-up: %.1f x (goal >= 50 x)\n", convert.seconds / road.seconds);
+    return 0;
+}

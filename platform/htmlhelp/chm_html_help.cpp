@@ -1,0 +1,99 @@
+#include "platform/htmlhelp/chm_html_help.h"
+
+#include "platform/htmlhelp/chm_archive.h"
+#include "platform/htmlhelp/chm_help_window.h"
+#include "platform/htmlhelp/chm_library.h"
+
+#include <QFileInfo>
+
+std::unique_ptr<ChmHtmlHelp> ChmHtmlHelp::load(const char* soname)
+{
+    std::shared_ptr<ChmLibrary> library = ChmLibrary::load(soname ? soname : ChmLibrary::kSoname);
+    if (!library)
+        return nullptr;
+    return std::make_unique<ChmHtmlHelp>(std::move(library));
+}
+
+ChmHtmlHelp::ChmHtmlHelp(std::shared_ptr<ChmLibrary> library) : m_library(std::move(library)) {}
+
+ChmHtmlHelp::~ChmHtmlHelp()
+{
+    // The windows hold archives that need the library: close them while it is loaded.
+    for (const QPointer<ChmHelpWindow>& window : std::as_const(m_windows))
+        delete window.data();
+}
+
+QList<ChmHelpWindow*> ChmHtmlHelp::windows() const
+{
+    QList<ChmHelpWindow*> open;
+    for (const QPointer<ChmHelpWindow>& window : m_windows) {
+        if (window)
+            open.append(window.data());
+    }
+    return open;
+}
+
+ChmHelpWindow* ChmHtmlHelp::windowFor(const QString& fileName)
+{
+    const QString key = QFileInfo(fileName).absoluteFilePath();
+    m_windows.removeIf([](const QPointer<ChmHelpWindow>& window) { return window.isNull(); });
+    for (const QPointer<ChmHelpWindow>& window : std::as_const(m_windows)) {
+        if (window->fileName() == key)
+            return window.data();
+    }
+    std::shared_ptr<const ChmArchive> archive = ChmArchive::open(m_library, key);
+    auto* window = new ChmHelpWindow(std::move(archive), key);
+    window->setObjectName(QStringLiteral("HtmlHelpWindow"));
+    m_windows.append(window);
+    return window;
+}
+
+void ChmHtmlHelp::closeAll()
+{
+    for (const QPointer<ChmHelpWindow>& window : std::as_const(m_windows)) {
+        if (window)
+            window->close(); // deletes itself
+    }
+    m_windows.clear();
+}
+
+htmlhelp::WindowHandle ChmHtmlHelp::htmlHelp(htmlhelp::WindowHandle, const QString& file, unsigned command,
+                                            const htmlhelp::CommandData& data)
+{
+    if (command == htmlhelp::HH_CLOSE_ALL) {
+        closeAll();
+        return 0;
+    }
+    if (command != htmlhelp::HH_DISPLAY_TOPIC && command != htmlhelp::HH_DISPLAY_TOC
+        && command != htmlhelp::HH_DISPLAY_INDEX)
+        return 0;
+    if (file.isEmpty())
+        return 0;
+
+    const qsizetype separator = file.indexOf(QStringLiteral("::"));
+    const QString fileName = separator < 0 ? file : file.left(separator);
+    const QString page = separator < 0 ? QString() : file.mid(separator + 2);
+    ChmHelpWindow* window = windowFor(fileName);
+    switch (command) {
+    case htmlhelp::HH_DISPLAY_TOPIC:
+        if (page.isEmpty())
+            window->showDefaultTopic();
+        else
+            window->showPage(page);
+        break;
+    case htmlhelp::HH_DISPLAY_TOC:
+        window->showContents();
+        break;
+    case htmlhelp::HH_DISPLAY_INDEX: {
+        const QString* keyword = std::get_if<QString>(&data);
+        window->showIndex(keyword ? *keyword : QString());
+        break;
+    }
+    default:
+        break;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window->winId();
+}

@@ -1,0 +1,133 @@
+#include "platform/htmlhelp/chm_text.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+namespace chmtext {
+
+namespace {
+
+// Code points of the bytes 0x80..0x9F in Windows-1252; 0xFFFD where the code page has none.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+struct NamedEntity {
+    const char* name;
+    char16_t code;
+};
+
+// The references German help pages use, plus the markup ones.
+constexpr NamedEntity kEntities[] = {
+    {"amp", u'&'},      {"lt", u'<'},       {"gt", u'>'},       {"quot", u'"'},     {"apos", u'\''},
+    {"nbsp", 0x00A0},   {"auml", 0x00E4},   {"ouml", 0x00F6},   {"uuml", 0x00FC},   {"Auml", 0x00C4},
+    {"Ouml", 0x00D6},   {"Uuml", 0x00DC},   {"szlig", 0x00DF},  {"eacute", 0x00E9}, {"egrave", 0x00E8},
+    {"agrave", 0x00E0}, {"copy", 0x00A9},   {"reg", 0x00AE},    {"deg", 0x00B0},    {"sect", 0x00A7},
+    {"laquo", 0x00AB},  {"raquo", 0x00BB},  {"bdquo", 0x201E},  {"ldquo", 0x201C},  {"rdquo", 0x201D},
+    {"sbquo", 0x201A},  {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"ndash", 0x2013},  {"mdash", 0x2014},
+    {"hellip", 0x2026}, {"euro", 0x20AC},   {"middot", 0x00B7}, {"rarr", 0x2192},   {"times", 0x00D7},
+};
+
+// The charset a page names in its first kilobytes, lower-cased; empty when none.
+QByteArray declaredCharset(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(4096).toLower();
+    const qsizetype at = head.indexOf("charset=");
+    if (at < 0)
+        return {};
+    qsizetype pos = at + 8;
+    while (pos < head.size() && (head[pos] == '"' || head[pos] == '\'' || head[pos] == ' '))
+        ++pos;
+    qsizetype end = pos;
+    while (end < head.size() && (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '-' || head[end] == '_'))
+        ++end;
+    return head.mid(pos, end - pos);
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+QString fromWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = (byte >= 0x80 && byte < 0xA0) ? QChar(kHighControls[byte - 0x80]) : QChar(byte);
+    }
+    return text;
+}
+
+QString decodeHtml(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringDecoder::Utf16);
+        return decoder(bytes);
+    }
+    const QByteArray charset = declaredCharset(bytes);
+    if (charset == "utf-8" || charset == "utf8")
+        return QString::fromUtf8(bytes);
+    if (charset == "iso-8859-1" || charset == "latin1" || charset == "windows-1252" || charset == "cp1252"
+        || charset == "us-ascii")
+        return fromWindows1252(bytes);
+    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+}
+
+QString decodeEntities(const QString& text)
+{
+    if (!text.contains(u'&'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const QChar c = text[pos];
+        const qsizetype semicolon = c == u'&' ? text.indexOf(u';', pos + 1) : -1;
+        // References are short; a far semicolon belongs to something else.
+        if (semicolon < 0 || semicolon - pos > 10) {
+            out += c;
+            ++pos;
+            continue;
+        }
+        const QStringView name = QStringView(text).mid(pos + 1, semicolon - pos - 1);
+        std::optional<char32_t> code;
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint value = (name.size() > 1 && (name[1] == u'x' || name[1] == u'X')) ? name.mid(2).toUInt(&ok, 16)
+                                                                                       : name.mid(1).toUInt(&ok, 10);
+            if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+                code = value;
+        } else {
+            for (const NamedEntity& entity : kEntities) {
+                if (name == QLatin1StringView(entity.name)) {
+                    code = entity.code;
+                    break;
+                }
+            }
+        }
+        if (!code) {
+            out += c;
+            ++pos;
+            continue;
+        }
+        const char32_t codePoint = *code;
+        out += QString::fromUcs4(&codePoint, 1);
+        pos = semicolon + 1;
+    }
+    return out;
+}
+
+} // namespace chmtext

@@ -1,0 +1,257 @@
+#include "platform/richview/rich_document.h"
+
+#include "platform/richview/component_stream.h"
+
+#include <algorithm>
+#include <cassert>
+
+int RichItem::intProperty(const QString& name, int fallback) const
+{
+    for (const auto& [key, value] : intProperties) {
+        if (key == name)
+            return value;
+    }
+    return fallback;
+}
+
+void RichItem::setIntProperty(const QString& name, int value)
+{
+    for (auto& [key, current] : intProperties) {
+        if (key == name) {
+            current = value;
+            return;
+        }
+    }
+    intProperties.emplace_back(name, value);
+}
+
+RichItem RichItem::clone() const
+{
+    RichItem copy;
+    copy.styleNo = styleNo;
+    copy.text = text;
+    copy.paraNo = paraNo;
+    copy.paragraphStart = paragraphStart;
+    copy.lineBreak = lineBreak;
+    copy.vAlign = vAlign;
+    copy.jumpTarget = jumpTarget;
+    copy.intProperties = intProperties;
+    copy.picture = picture; // immutable, shared
+    copy.listNo = listNo;
+    copy.listLevel = listLevel;
+    if (control) {
+        // The same road as the own format takes: stream the published properties out and into
+        // a fresh instance made by class name.
+        ComponentWriter writer;
+        control->writeProperties(writer);
+        copy.control = ClassRegistry::create(control->className());
+        ComponentReader reader(writer.properties());
+        copy.control->readProperties(reader);
+    }
+    if (table) {
+        copy.table = std::make_unique<RichTable>();
+        copy.table->borderWidth = table->borderWidth;
+        copy.table->cellPadding = table->cellPadding;
+        copy.table->rows.reserve(table->rows.size());
+        for (const auto& row : table->rows) {
+            std::vector<RichTableCell> cells;
+            cells.reserve(row.size());
+            for (const RichTableCell& cell : row) {
+                RichTableCell c;
+                c.document = std::make_unique<RichDocument>(cell.document ? cell.document->clone() : RichDocument());
+                c.colSpan = cell.colSpan;
+                c.rowSpan = cell.rowSpan;
+                c.width = cell.width;
+                cells.push_back(std::move(c));
+            }
+            copy.table->rows.push_back(std::move(cells));
+        }
+    }
+    return copy;
+}
+
+// Gap buffer: live items are m_items[0, gapStart) and m_items[gapEnd, size()); the slots in
+// between are empty items waiting to be reused.
+struct RichDocument::Storage {
+    std::vector<RichItem> items;
+    std::size_t gapStart = 0;
+    std::size_t gapEnd = 0;
+    QStringList docProperties;
+
+    std::size_t gap() const { return gapEnd - gapStart; }
+    std::size_t count() const { return items.size() - gap(); }
+    std::size_t physical(std::size_t index) const { return index < gapStart ? index : index + gap(); }
+
+    void moveGap(std::size_t position)
+    {
+        if (position < gapStart) {
+            const std::size_t n = gapStart - position;
+            std::move_backward(items.begin() + std::ptrdiff_t(position), items.begin() + std::ptrdiff_t(gapStart),
+                               items.begin() + std::ptrdiff_t(gapEnd));
+            gapStart -= n;
+            gapEnd -= n;
+        } else if (position > gapStart) {
+            const std::size_t n = position - gapStart;
+            std::move(items.begin() + std::ptrdiff_t(gapEnd), items.begin() + std::ptrdiff_t(gapEnd + n),
+                      items.begin() + std::ptrdiff_t(gapStart));
+            gapStart += n;
+            gapEnd += n;
+        }
+    }
+
+    void reserveGap(std::size_t needed)
+    {
+        if (gap() >= needed)
+            return;
+        const std::size_t live = count();
+        const std::size_t capacity = std::max({live + needed, live * 2, std::size_t(16)});
+        std::vector<RichItem> grown(capacity);
+        const std::size_t tail = items.size() - gapEnd;
+        std::move(items.begin(), items.begin() + std::ptrdiff_t(gapStart), grown.begin());
+        std::move(items.begin() + std::ptrdiff_t(gapEnd), items.end(), grown.end() - std::ptrdiff_t(tail));
+        gapEnd = capacity - tail;
+        items.swap(grown);
+    }
+};
+
+RichDocument::RichDocument() : m_storage(std::make_unique<Storage>()) {}
+RichDocument::~RichDocument() = default;
+RichDocument::RichDocument(RichDocument&& other) noexcept : m_storage(std::move(other.m_storage))
+{
+    other.m_storage = std::make_unique<Storage>();
+}
+RichDocument& RichDocument::operator=(RichDocument&& other) noexcept
+{
+    if (this != &other) {
+        m_storage = std::move(other.m_storage);
+        other.m_storage = std::make_unique<Storage>();
+    }
+    return *this;
+}
+
+int RichDocument::itemCount() const { return int(m_storage->count()); }
+
+const RichItem& RichDocument::item(int index) const
+{
+    assert(index >= 0 && std::size_t(index) < m_storage->count());
+    return m_storage->items[m_storage->physical(std::size_t(index))];
+}
+
+RichItem& RichDocument::item(int index)
+{
+    assert(index >= 0 && std::size_t(index) < m_storage->count());
+    return m_storage->items[m_storage->physical(std::size_t(index))];
+}
+
+void RichDocument::append(RichItem newItem)
+{
+    Storage& s = *m_storage;
+    s.reserveGap(1);
+    s.moveGap(s.count());
+    s.items[s.gapStart++] = std::move(newItem);
+}
+
+void RichDocument::insert(int index, std::vector<RichItem> newItems)
+{
+    Storage& s = *m_storage;
+    assert(index >= 0 && std::size_t(index) <= s.count());
+    s.reserveGap(newItems.size());
+    s.moveGap(std::size_t(index));
+    for (RichItem& newItem : newItems)
+        s.items[s.gapStart++] = std::move(newItem);
+}
+
+void RichDocument::remove(int index, int count)
+{
+    if (count <= 0)
+        return;
+    Storage& s = *m_storage;
+    assert(index >= 0 && std::size_t(index) + std::size_t(count) <= s.count());
+    s.moveGap(std::size_t(index));
+    for (std::size_t i = 0; i < std::size_t(count); ++i)
+        s.items[s.gapEnd + i] = RichItem{}; // releases controls and tables now
+    s.gapEnd += std::size_t(count);
+}
+
+std::vector<RichItem> RichDocument::take(int first, int count)
+{
+    std::vector<RichItem> taken;
+    if (count <= 0)
+        return taken;
+    Storage& s = *m_storage;
+    assert(first >= 0 && std::size_t(first) + std::size_t(count) <= s.count());
+    s.moveGap(std::size_t(first));
+    taken.reserve(std::size_t(count));
+    for (std::size_t i = 0; i < std::size_t(count); ++i) {
+        taken.push_back(std::move(s.items[s.gapEnd + i]));
+        s.items[s.gapEnd + i] = RichItem{};
+    }
+    s.gapEnd += std::size_t(count);
+    return taken;
+}
+
+void RichDocument::clear()
+{
+    m_storage = std::make_unique<Storage>();
+}
+
+const QStringList& RichDocument::docProperties() const { return m_storage->docProperties; }
+
+void RichDocument::setDocProperties(QStringList properties) { m_storage->docProperties = std::move(properties); }
+
+std::vector<RichItem> RichDocument::cloneItems(int first, int count) const
+{
+    std::vector<RichItem> copies;
+    copies.reserve(std::size_t(std::max(count, 0)));
+    for (int i = first; i < first + count; ++i)
+        copies.push_back(item(i).clone());
+    return copies;
+}
+
+RichDocument RichDocument::clone() const
+{
+    RichDocument copy;
+    copy.insert(0, cloneItems(0, itemCount()));
+    copy.setDocProperties(docProperties());
+    return copy;
+}
+
+namespace {
+
+void appendPlainText(const RichDocument& document, QString& out)
+{
+    for (int i = 0; i < document.itemCount(); ++i) {
+        const RichItem& item = document.item(i);
+        if (i > 0 && (item.paragraphStart || item.lineBreak))
+            out += QLatin1Char('\n');
+        if (item.isText()) {
+            out += item.text;
+        } else if (item.styleNo == rvsTab) {
+            out += QLatin1Char('\t');
+        } else if (item.styleNo == rvsTable && item.table) {
+            bool firstRow = true;
+            for (const auto& row : item.table->rows) {
+                if (!firstRow)
+                    out += QLatin1Char('\n');
+                firstRow = false;
+                bool firstCell = true;
+                for (const RichTableCell& cell : row) {
+                    if (!firstCell)
+                        out += QLatin1Char('\t');
+                    firstCell = false;
+                    if (cell.document)
+                        appendPlainText(*cell.document, out);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+QString RichDocument::plainText() const
+{
+    QString out;
+    appendPlainText(*this, out);
+    return out;
+}

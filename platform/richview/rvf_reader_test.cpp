@@ -1,0 +1,129 @@
+#include "platform/richview/rvf_reader.h"
+#include "platform/richview/rvf_writer.h"
+#include "platform/richview/test_fixtures.h"
+#include "platform/ui/platform_error.h"
+
+#include <gtest/gtest.h>
+
+using namespace rvtest;
+
+namespace {
+
+QByteArray sample(RVFOptions options = kDefaultRVFOptions)
+{
+    TestControl::registerClass();
+    RVStyle style;
+    TextStyle link;
+    link.jump = true;
+    link.underline = RVUnderline::Single;
+    link.hoverColor = Qt::red;
+    style.textStyles.append(link);
+    ListStyle list;
+    list.levels.append(ListLevel{});
+    style.listStyles.append(list);
+    RichItem marker;
+    marker.styleNo = rvsListMarker;
+    marker.listNo = 0;
+    RichItem jump = text("Link", 1, false);
+    jump.jumpTarget = QStringLiteral("http://example.org");
+    RichItem outer = table(1, 1);
+    outer.table->rows[0][0].document->append(table(2, 1));
+    RichDocument doc = document(std::move(marker), std::move(jump), picture(), control(QStringLiteral("C")),
+                                std::move(outer));
+    doc.setDocProperties({QStringLiteral("title=T")});
+    return RvfWriter::write(doc, style, options);
+}
+
+TEST(RvfReaderTest, ReadsBackWhatWasWritten)
+{
+    const QByteArray bytes = sample();
+    const RvfContent content = RvfReader::read(bytes, kDefaultRVFOptions);
+    const RichDocument& doc = content.document;
+    ASSERT_EQ(doc.itemCount(), 5);
+    EXPECT_EQ(doc.item(0).listNo, 0);
+    EXPECT_EQ(doc.item(1).jumpTarget, QStringLiteral("http://example.org"));
+    EXPECT_EQ(content.style.textStyles.size(), 2);
+    EXPECT_EQ(content.style.textStyles[1].hoverColor, QColor(Qt::red));
+    EXPECT_EQ(content.style.listStyles.size(), 1);
+    EXPECT_EQ(doc.item(2).picture->size, QSize(40, 30));
+    const auto* c = dynamic_cast<const TestControl*>(doc.item(3).control.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->caption, QStringLiteral("C"));
+    EXPECT_EQ(doc.item(3).intProperties, (std::vector<std::pair<QString, int>>{{"visible", 1}, {"vshift", 5}}));
+    const RichDocument& cell = *doc.item(4).table->rows[0][0].document;
+    ASSERT_EQ(cell.itemCount(), 2);
+    EXPECT_EQ(cell.item(1).table->rows[1][0].document->item(0).text, QStringLiteral("r1c0"));
+    EXPECT_EQ(doc.docProperties(), QStringList{QStringLiteral("title=T")});
+    // Written again, the bytes are the same.
+    EXPECT_EQ(RvfWriter::write(doc, content.style, kDefaultRVFOptions), bytes);
+}
+
+TEST(RvfReaderTest, OptionsLeaveOutWhatTheyName)
+{
+    const RVFOptions bare = rvfoSaveBinary;
+    const RvfContent content = RvfReader::read(sample(bare), kDefaultRVFOptions);
+    EXPECT_EQ(content.contentFlags, 0u);
+    EXPECT_TRUE(content.document.item(2).picture->data.isEmpty());
+    EXPECT_TRUE(content.document.docProperties().isEmpty());
+    EXPECT_EQ(dynamic_cast<const TestControl*>(content.document.item(3).control.get())->caption, QString());
+    // Stored document properties are read only when asked for.
+    EXPECT_TRUE(RvfReader::read(sample(), rvfoSaveBinary).document.docProperties().isEmpty());
+}
+
+TEST(RvfReaderTest, EveryTruncationFailsWithAClearError)
+{
+    const QByteArray bytes = sample();
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        try {
+            RvfReader::read(QByteArrayView(bytes.constData(), n), kDefaultRVFOptions);
+            ADD_FAILURE() << "accepted " << n << " of " << bytes.size() << " bytes";
+        } catch (const PlatformError& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+TEST(RvfReaderTest, DamagedValuesAreRejected)
+{
+    const QByteArray good = sample();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    QByteArray hugeCount = good;
+    hugeCount.replace(12 + 5, 4, QByteArray("\xff\xff\xff\x7f", 4)); // text style count
+    QByteArray version = good;
+    version[4] = 9;
+    QByteArray unknownClass = good;
+    const qsizetype at = unknownClass.indexOf(QByteArray("T\0T\0e\0s\0t\0", 10));
+    unknownClass[at + 2] = 'X';
+    const Case cases[] = {
+        {"not our format", QByteArray("{\\rtf1}"), "Das Dokument ist kein RichView-Dokument"},
+        {"later version", version, "Das RichView-Dokument hat die unbekannte Version 9"},
+        {"count beyond the data", hugeCount, "Das Dokument ist beschädigt: Anzahl 2147483647 größer als der Rest der Daten bei Byte 21"},
+        {"unregistered class", unknownClass, "Klasse TXestControl nicht gefunden"},
+    };
+    for (const Case& c : cases) {
+        try {
+            RvfReader::read(c.bytes, kDefaultRVFOptions);
+            ADD_FAILURE() << c.name;
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.name;
+        }
+    }
+}
+
+TEST(RvfReaderTest, DeepTableNestingIsRejected)
+{
+    RichItem inner = table(1, 1);
+    for (int i = 0; i < rvf::kMaxNesting + 2; ++i) {
+        RichItem outer = table(1, 1);
+        outer.table->rows[0][0].document->append(std::move(inner));
+        inner = std::move(outer);
+    }
+    const QByteArray bytes = RvfWriter::write(document(std::move(inner)), RVStyle(), kDefaultRVFOptions);
+    EXPECT_THROW(RvfReader::read(bytes, kDefaultRVFOptions), PlatformError);
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "platform/richview/rvf_writer.h"
+
+#include "platform/richview/component_stream.h"
+
+#include <QSysInfo>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+// Appends little-endian values to a byte array.
+class Sink {
+public:
+    explicit Sink(QByteArray& out) : m_out(out) {}
+
+    void u8(std::uint8_t v) { m_out.append(char(v)); }
+    void u16(std::uint16_t v) { raw(qToLittleEndian(v)); }
+    void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
+    void i32(std::int32_t v) { raw(qToLittleEndian(v)); }
+    void i64(std::int64_t v) { raw(qToLittleEndian(v)); }
+    void f64(double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        raw(qToLittleEndian(bits));
+    }
+    void boolean(bool v) { u8(v ? 1 : 0); }
+    void count(qsizetype n) { u32(std::uint32_t(n)); }
+
+    // u32 number of UTF-16 code units, then the units.
+    void str(const QString& s)
+    {
+        count(s.size());
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            m_out.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+        } else {
+            for (QChar c : s)
+                u16(c.unicode());
+        }
+    }
+    // u32 length, then the bytes.
+    void bytes(const QByteArray& b)
+    {
+        count(b.size());
+        m_out.append(b);
+    }
+    void color(const QColor& c)
+    {
+        boolean(c.isValid());
+        u32(c.isValid() ? c.rgba() : 0u);
+    }
+
+    // A length-prefixed block: begin() reserves the u32, end() fills it in.
+    qsizetype begin()
+    {
+        const qsizetype at = m_out.size();
+        u32(0);
+        return at;
+    }
+    void end(qsizetype at)
+    {
+        const auto length = qToLittleEndian(std::uint32_t(m_out.size() - at - 4));
+        std::memcpy(m_out.data() + at, &length, 4);
+    }
+
+private:
+    template <typename T>
+    void raw(T v)
+    {
+        m_out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+
+    QByteArray& m_out;
+};
+
+void writeTextStyle(Sink& s, const TextStyle& t)
+{
+    const qsizetype at = s.begin();
+    s.str(t.name);
+    s.boolean(t.standard);
+    s.str(t.fontName);
+    s.f64(t.size);
+    s.i32(t.charset);
+    s.boolean(t.unicode);
+    s.boolean(t.bold);
+    s.boolean(t.italic);
+    s.u8(std::uint8_t(t.underline));
+    s.color(t.underlineColor);
+    s.boolean(t.strikeOut);
+    s.boolean(t.overline);
+    s.boolean(t.allCaps);
+    s.boolean(t.hidden);
+    s.u8(std::uint8_t(t.script));
+    s.i32(t.vshift);
+    s.color(t.color);
+    s.color(t.backColor);
+    s.boolean(t.jump);
+    s.color(t.hoverColor);
+    s.color(t.hoverBackColor);
+    s.i32(t.jumpCursor);
+    s.u32(t.protection);
+    s.u32(t.options);
+    s.i32(t.charScale);
+    s.i32(t.charSpacing);
+    s.i32(t.biDiMode);
+    s.i32(t.baseStyleNo);
+    s.i32(t.nextStyleNo);
+    s.end(at);
+}
+
+void writeParaStyle(Sink& s, const ParaStyle& p)
+{
+    const qsizetype at = s.begin();
+    s.str(p.name);
+    s.boolean(p.standard);
+    s.u8(std::uint8_t(p.alignment));
+    s.i32(p.firstIndent);
+    s.i32(p.leftIndent);
+    s.i32(p.rightIndent);
+    s.i32(p.spaceBefore);
+    s.i32(p.spaceAfter);
+    s.i32(p.lineSpacing);
+    s.boolean(p.keepLinesTogether);
+    s.boolean(p.keepWithNext);
+    s.i32(p.border.style);
+    s.i32(p.border.width);
+    s.color(p.border.color);
+    s.u32(p.border.sides);
+    s.color(p.background);
+    s.u32(p.options);
+    s.end(at);
+}
+
+void writeListStyle(Sink& s, const ListStyle& l)
+{
+    const qsizetype at = s.begin();
+    s.str(l.name);
+    s.count(l.levels.size());
+    for (const ListLevel& level : l.levels) {
+        s.u8(std::uint8_t(level.kind));
+        s.str(level.formatString);
+        s.str(level.bulletText);
+        s.str(level.fontName);
+        s.i32(level.startFrom);
+        s.i32(level.leftIndent);
+        s.i32(level.markerIndent);
+    }
+    s.end(at);
+}
+
+void writeItems(Sink& s, const RichDocument& document, RVFOptions options);
+
+void writeItem(Sink& s, const RichItem& item, RVFOptions options)
+{
+    const qsizetype at = s.begin();
+    s.i32(item.styleNo);
+    s.i32(item.paraNo);
+    s.u8(std::uint8_t((item.paragraphStart ? rvf::kParagraphStart : 0) | (item.lineBreak ? rvf::kLineBreak : 0)));
+    s.i32(item.vAlign);
+    s.str(item.text);
+    s.str(item.jumpTarget);
+    s.count(qsizetype(item.intProperties.size()));
+    for (const auto& [name, value] : item.intProperties) {
+        s.str(name);
+        s.i32(value);
+    }
+    switch (item.styleNo) {
+    case rvsPicture:
+    case rvsHotPicture:
+    case rvsBullet: {
+        const bool body = item.picture && (options & rvfoSavePicturesBody);
+        s.boolean(body);
+        s.bytes(item.picture ? item.picture->format : QByteArray());
+        s.bytes(body ? item.picture->data : QByteArray());
+        s.i32(item.picture ? item.picture->size.width() : 0);
+        s.i32(item.picture ? item.picture->size.height() : 0);
+        break;
+    }
+    case rvsComponent: {
+        const bool body = item.control && (options & rvfoSaveControlsBody);
+        s.boolean(body);
+        s.str(item.control ? item.control->className() : QString());
+        if (!body) {
+            s.count(0);
+            break;
+        }
+        ComponentWriter writer;
+        item.control->writeProperties(writer);
+        s.count(qsizetype(writer.properties().size()));
+        for (const ComponentProperty& property : writer.properties()) {
+            s.str(property.name);
+            if (const bool* b = std::get_if<bool>(&property.value)) {
+                s.u8(rvf::kBool);
+                s.boolean(*b);
+            } else if (const std::int64_t* i = std::get_if<std::int64_t>(&property.value)) {
+                s.u8(rvf::kInteger);
+                s.i64(*i);
+            } else if (const QString* str = std::get_if<QString>(&property.value)) {
+                s.u8(property.isIdent ? rvf::kIdent : rvf::kString);
+                s.str(*str);
+            } else {
+                s.u8(rvf::kBinary);
+                s.bytes(std::get<QByteArray>(property.value));
+            }
+        }
+        break;
+    }
+    case rvsTable: {
+        static const RichTable kEmpty;
+        const RichTable& table = item.table ? *item.table : kEmpty;
+        s.i32(table.borderWidth);
+        s.i32(table.cellPadding);
+        s.count(qsizetype(table.rows.size()));
+        for (const auto& row : table.rows) {
+            s.count(qsizetype(row.size()));
+            for (const RichTableCell& cell : row) {
+                s.i32(cell.colSpan);
+                s.i32(cell.rowSpan);
+                s.i32(cell.width);
+                if (cell.document)
+                    writeItems(s, *cell.document, options);
+                else
+                    s.count(0);
+            }
+        }
+        break;
+    }
+    case rvsListMarker:
+        s.i32(item.listNo);
+        s.i32(item.listLevel);
+        break;
+    default:
+        break;
+    }
+    s.end(at);
+}
+
+void writeItems(Sink& s, const RichDocument& document, RVFOptions options)
+{
+    s.count(document.itemCount());
+    for (int i = 0; i < document.itemCount(); ++i)
+        writeItem(s, document.item(i), options);
+}
+
+template <typename Body>
+void section(Sink& s, rvf::SectionTag tag, Body body)
+{
+    s.u8(tag);
+    const qsizetype at = s.begin();
+    body();
+    s.end(at);
+}
+
+} // namespace
+
+QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, RVFOptions options)
+{
+    QByteArray out;
+    // Text dominates: reserve for it once instead of growing through many reallocations.
+    out.reserve(qsizetype(document.itemCount()) * 64 + 4096);
+    Sink s(out);
+
+    std::uint32_t flags = 0;
+    if (options & rvfoSaveTextStyles)
+        flags |= rvf::kHasTextStyles;
+    if (options & rvfoSaveParaStyles)
+        flags |= rvf::kHasParaStyles | rvf::kHasListStyles;
+    if (options & rvfoSaveDocProperties)
+        flags |= rvf::kHasDocProperties;
+    if (options & rvfoSavePicturesBody)
+        flags |= rvf::kHasPictureBodies;
+    if (options & rvfoSaveControlsBody)
+        flags |= rvf::kHasControlBodies;
+
+    out.append(rvf::kMagic, 4);
+    s.u16(rvf::kVersion);
+    s.u16(0);
+    s.u32(flags);
+
+    if (flags & rvf::kHasTextStyles) {
+        section(s, rvf::kTextStyles, [&] {
+            s.count(style.textStyles.size());
+            for (const TextStyle& t : style.textStyles)
+                writeTextStyle(s, t);
+        });
+    }
+    if (flags & rvf::kHasParaStyles) {
+        section(s, rvf::kParaStyles, [&] {
+            s.count(style.paraStyles.size());
+            for (const ParaStyle& p : style.paraStyles)
+                writeParaStyle(s, p);
+        });
+        section(s, rvf::kListStyles, [&] {
+            s.count(style.listStyles.size());
+            for (const ListStyle& l : style.listStyles)
+                writeListStyle(s, l);
+        });
+    }
+    if (flags & rvf::kHasDocProperties) {
+        section(s, rvf::kDocProperties, [&] {
+            s.count(document.docProperties().size());
+            for (const QString& line : document.docProperties())
+                s.str(line);
+        });
+    }
+    section(s, rvf::kItems, [&] { writeItems(s, document, options); });
+    s.u8(rvf::kEnd);
+    s.u32(0);
+    return out;
+}
