@@ -174,9 +174,10 @@ TEST_F(LessonRecordWriterTest, BodyDropsStylesNoItemUses)
     testdoc::load(REL, testdoc::paragraphs({"x"}, 2));
     REL.setModified(true);
     store(table.QDX, 1);
-    EXPECT_EQ(RSL.textStyles.size(), 1);
-    EXPECT_EQ(RSL.textStyles.at(0).fontName, QStringLiteral("Symbol"));
-    EXPECT_EQ(REL.itemStyle(0), 0);
+    // Style 0 always stays, for typing.
+    ASSERT_EQ(RSL.textStyles.size(), 2);
+    EXPECT_EQ(RSL.textStyles.at(1).fontName, QStringLiteral("Symbol"));
+    EXPECT_EQ(REL.itemStyle(0), 1);
 }
 
 // A table whose Desc1 holds numbers: a subject that is no number makes the assignment fail in

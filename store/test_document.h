@@ -41,8 +41,7 @@ inline RichDocument paragraphs(const QStringList& entries, int textStyle = 0)
 // Replaces the editor's content by the document (its items refer to the editor's style sheet).
 inline void load(RichViewEditor& editor, const RichDocument& doc)
 {
-    editor.clear();
-    editor.insertFragment(doc, editor.style());
+    editor.setDocument(doc.clone());
     editor.setModified(false);
 }
 
