@@ -1,14 +1,21 @@
 #include "app/tform1.h"
 
+#include "app/editor_settings.h"
 #include "app/tool_bar_images.h"
 #include "app/window_font.h"
 #include "app/working_folders.h"
 #include "help/tqoba_help.h"
+#include "olecontainer/tolecontainer.h"
 #include "platform/richedit/conversion_list.h"
+#include "prepare/preparation_pass.h"
+#include "prepare/restore_embedded_object.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/richview/rv_style.h"
+#include "platform/richview/widget/rich_view_edit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tool_bar.h"
+#include "store/template_step.h"
 
 #include <QDir>
 #include <QLabel>
@@ -20,6 +27,10 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The main window's unit registers the object container class at start, before any document
+// is read, so that documents naming "TOleContainer" recreate their containers.
+const bool kOleContainerRegistered = (TOleContainer::registerClass(), true);
 
 constexpr int kToolBarHeight = 29;
 constexpr int kPanelHeight = 18;
@@ -104,9 +115,12 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conv
     hidden.setColor(QPalette::Base, hidden.color(QPalette::Button));
     Edit1->setPalette(hidden);
 
-    RE = new QWidget(this);
+    m_RS = std::make_unique<RVStyle>();
+    RS = m_RS.get();
+    setUpMainStyleSheet(*RS);
+    RE = new RichViewEdit(*RS, this);
     RE->setObjectName(QStringLiteral("RE"));
-    RE->setFocusPolicy(Qt::StrongFocus);
+    applyDocumentEditorSettings(*RE);
 
     setTabOrder(EUser, EFach);
     setTabOrder(EFach, Editor);
@@ -132,6 +146,9 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conv
 
 TForm1::~TForm1()
 {
+    // RE refers to RS, which goes with the members: RE goes first.
+    delete RE;
+    RE = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -209,6 +226,10 @@ void TForm1::FormShow()
     BaseFolder = folders->baseFolder;
     DataFolder = folders->dataFolder;
     WorkFileName = folders->workFileName;
+
+    // Provides and loads the working file and empties the lesson table; when the template is
+    // missing too, its message ends the start-up sequence here.
+    TemplateStep(m_ui, Lessons.QDX, DataFolder, WorkFileName, StoreChanged).run();
 }
 
 void TForm1::FormResize()
@@ -231,7 +252,8 @@ void TForm1::WordBtnClick()
     // RE is emptied whether the load succeeds or not, so that an earlier preparation never
     // mixes with the new source; a load error then reaches the default error handling.
     const auto emptyWorkingDocument = [this] {
-        // RE: clear, then format (the working document editor lands here).
+        RE->clear();
+        RE->format();
         m_ui.setBusyCursor(false);
     };
     try {
@@ -243,7 +265,11 @@ void TForm1::WordBtnClick()
     emptyWorkingDocument();
 }
 
-void TForm1::RunBtnClick() {}
+void TForm1::RunBtnClick()
+{
+    PreparationPass pass(*Editor, *RE, m_ui, Edit1, [this] { RestoreEmbeddedObject(*RE, RE, m_ui); });
+    pass.run();
+}
 
 void TForm1::ExportBtnClick() {}
 

@@ -2,11 +2,14 @@
 
 #include "platform/ui/date_time.h"
 #include "platform/ui/ui.h"
+#include "store/lesson_table.h"
 
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class Panel;
 class TQOBAHelp;
@@ -15,6 +18,7 @@ class QLineEdit;
 class ConversionList;
 class RichEdit;
 class QToolButton;
+class RichViewEdit;
 class RVStyle;
 class ToolBar;
 
@@ -40,7 +44,7 @@ public:
     QList<QIcon> ImageList1;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
-    QWidget* RE = nullptr;
+    RichViewEdit* RE = nullptr;
     Panel* Panel1 = nullptr;
     RVStyle* RS = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -52,6 +56,8 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* EFach = nullptr;
+    // The lesson table QDX and its field components QDXClausur ... QDXBody2.
+    LessonTable Lessons;
 
     // --- published handlers ---
     void FormCreate();
@@ -73,6 +79,7 @@ public:
     const QString& dataFolder() const { return DataFolder; }
     const QString& workFileName() const { return WorkFileName; }
     TDateTime startTime() const { return StartTime; }
+    bool storeChanged() const { return StoreChanged; }
     // The help component FormShow creates (owned by this window); nullptr before.
     TQOBAHelp* help() const { return Help; }
 
@@ -97,11 +104,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::unique_ptr<RVStyle> m_RS; // RS; destroyed after RE, which refers to it
+
     QString BaseFolder;
     QString DataFolder;
     QString WorkFileName;
     TDateTime StartTime = 0.0;
     TQOBAHelp* Help = nullptr;
+    bool StoreChanged = false;
 
     void layoutChildren();
     void requestTerminate();

@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/richview/widget/rich_view_edit.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QFile>
@@ -91,14 +92,16 @@ TEST(OpenDocument, CancellingTheDialogChangesNothing)
     SystemClock clock;
     TForm1 form(ui, clock, nullptr, &list);
     form.Editor->setPlainText(QStringLiteral("bisher"));
+    form.RE->insertText(QStringLiteral("aufbereitet"));
     ui.log.clear();
     ui.openAnswers.push_back(std::nullopt);
     form.WordBtn->click();
     EXPECT_EQ(ui.log, QStringList{QStringLiteral("open: ") + kRtfOnly});
     EXPECT_EQ(form.Editor->toPlainText(), QStringLiteral("bisher"));
+    EXPECT_EQ(form.RE->document().plainText(), QStringLiteral("aufbereitet"));
 }
 
-TEST(OpenDocument, AFailedLoadIsShownAndLeavesTheDefaultCursor)
+TEST(OpenDocument, AFailedLoadIsShownAndStillEmptiesTheWorkingDocument)
 {
     const QTemporaryDir dir;
     ConversionList list(converters({}, {}));
@@ -106,6 +109,7 @@ TEST(OpenDocument, AFailedLoadIsShownAndLeavesTheDefaultCursor)
     SystemClock clock;
     TForm1 form(ui, clock, nullptr, &list);
     form.Editor->setPlainText(QStringLiteral("bisher"));
+    form.RE->insertText(QStringLiteral("aufbereitet"));
     ui.log.clear();
     const QString missing = dir.filePath(QStringLiteral("fehlt.rtf"));
     ui.openAnswers.push_back(missing);
@@ -117,6 +121,8 @@ TEST(OpenDocument, AFailedLoadIsShownAndLeavesTheDefaultCursor)
     EXPECT_TRUE(ui.log[3].contains(QStringLiteral("fehlt.rtf")));
     EXPECT_FALSE(ui.busy());
     EXPECT_EQ(form.Editor->toPlainText(), QStringLiteral("bisher"));
+    EXPECT_EQ(form.RE->itemCount(), 0);
+    EXPECT_FALSE(form.RE->modified());
 }
 
 TEST(OpenDocument, ANameTypedWithoutExtensionGetsTheDefaultOne)

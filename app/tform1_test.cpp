@@ -3,6 +3,8 @@
 #include "app/tform2.h"
 #include "app/tool_bar_images.h"
 #include "app/working_folders.h"
+#include "platform/richview/rv_style.h"
+#include "platform/richview/widget/rich_view_edit.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/platform_error.h"
 #include "platform/ui/scripted_ui.h"
@@ -141,6 +143,7 @@ TEST(MainWindow, HasItsComponentsWithTheirSettings)
     EXPECT_EQ(form.Edit1->geometry(), QRect(5, 1, 8, 21));
     EXPECT_FALSE(form.Edit1->hasFrame());
     EXPECT_EQ(form.RE->objectName(), QStringLiteral("RE"));
+    EXPECT_EQ(&form.RE->RichViewEditor::style(), form.RS);
 
     // Top to bottom at the design size: tool bar, Editor 154, Panel1 18, RE the remaining 157.
     EXPECT_EQ(form.Editor->geometry(), QRect(0, 29, 539, 154));
@@ -278,6 +281,46 @@ TEST_F(StartFolder, AnErrorInFormShowIsShownAndTheWindowStillOpens)
     EXPECT_TRUE(application.form1().baseFolder().isEmpty());
 }
 
+TEST(MainWindow, StyleSheetStartsWithSixTextAndTwoParagraphStyles)
+{
+    ScriptedUi ui;
+    SystemClock clock;
+    TForm1 form(ui, clock);
+    const struct {
+        const char* name;
+        bool bold, italic, jump;
+        QColor color;
+    } texts[] = {
+        {"Normal text", false, false, false, Qt::black}, {"Heading", true, false, false, QColor(0, 0, 255)},
+        {"Subheading", true, false, false, QColor(0, 0, 128)}, {"Keywords", false, true, false, QColor(128, 0, 0)},
+        {"Jump 1", false, false, true, QColor(0, 128, 0)},  {"Jump 2", false, false, true, QColor(0, 128, 0)},
+    };
+    ASSERT_EQ(form.RS->textStyles.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const TextStyle& style = form.RS->textStyles.at(i);
+        SCOPED_TRACE(texts[i].name);
+        EXPECT_EQ(style.name, QLatin1String(texts[i].name));
+        EXPECT_EQ(style.fontName, QStringLiteral("Arial"));
+        EXPECT_EQ(style.size, 10.0);
+        EXPECT_EQ(style.bold, texts[i].bold);
+        EXPECT_EQ(style.italic, texts[i].italic);
+        EXPECT_EQ(style.jump, texts[i].jump);
+        EXPECT_EQ(style.underline, texts[i].jump ? RVUnderline::Single : RVUnderline::None);
+        EXPECT_EQ(style.color, texts[i].color);
+    }
+    ASSERT_EQ(form.RS->paraStyles.size(), 2);
+    EXPECT_EQ(form.RS->paraStyles.at(0).name, QStringLiteral("Paragraph Style"));
+    EXPECT_EQ(form.RS->paraStyles.at(0).alignment, RVAlignment::Left);
+    EXPECT_EQ(form.RS->paraStyles.at(1).name, QStringLiteral("Centered"));
+    EXPECT_EQ(form.RS->paraStyles.at(1).alignment, RVAlignment::Center);
+    EXPECT_TRUE(form.RS->listStyles.isEmpty());
+
+    EXPECT_FALSE(form.RE->readOnly());
+    EXPECT_EQ(form.RE->maxTextWidth(), 680);
+    EXPECT_EQ(form.RE->rtfReadStyleMode(), RVReaderStyleMode::rvrsAddIfNeeded);
+    EXPECT_EQ(form.RE->rvfOptions(), kDefaultRVFOptions);
+}
+
 TEST(TaskSolutionWindow, HasItsPanelsAndEditorsInPlace)
 {
     TForm2 form;
@@ -293,6 +336,24 @@ TEST(TaskSolutionWindow, HasItsPanelsAndEditorsInPlace)
     EXPECT_EQ(form.REL->geometry(), QRect(0, 21, width, height - 141 - 42));
     EXPECT_EQ(form.REL->objectName(), QStringLiteral("REL"));
     EXPECT_EQ(form.RER->objectName(), QStringLiteral("RER"));
+    EXPECT_EQ(&form.REL->RichViewEditor::style(), form.RSL);
+    EXPECT_EQ(&form.RER->RichViewEditor::style(), form.RSR);
+    for (const RVStyle* sheet : {form.RSL, form.RSR}) {
+        ASSERT_EQ(sheet->textStyles.size(), 1);
+        EXPECT_EQ(sheet->textStyles.at(0).name, QStringLiteral("Normal text"));
+        EXPECT_EQ(sheet->textStyles.at(0).fontName, QStringLiteral("Arial"));
+        EXPECT_EQ(sheet->textStyles.at(0).size, 10.0);
+        ASSERT_EQ(sheet->paraStyles.size(), 1);
+        EXPECT_EQ(sheet->paraStyles.at(0).name, QStringLiteral("Paragraph Style"));
+        EXPECT_TRUE(sheet->listStyles.isEmpty());
+        EXPECT_EQ(sheet->invalidPicture().size(), QSize(32, 32));
+    }
+    for (const RichViewEdit* editor : {form.REL, form.RER}) {
+        EXPECT_FALSE(editor->readOnly());
+        EXPECT_EQ(editor->maxTextWidth(), 680);
+        EXPECT_EQ(editor->rtfReadStyleMode(), RVReaderStyleMode::rvrsAddIfNeeded);
+        EXPECT_EQ(editor->rvfOptions(), kDefaultRVFOptions);
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "app/tform2.h"
 
+#include "app/editor_settings.h"
 #include "app/window_font.h"
+#include "platform/richview/rv_style.h"
+#include "platform/richview/widget/rich_view_edit.h"
 #include "platform/ui/panel.h"
 
 #include <algorithm>
@@ -20,10 +23,16 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Aufgabe und Lösung "));
     setFont(windowFont());
 
-    REL = new QWidget(this);
+    m_RSL = std::make_unique<RVStyle>();
+    RSL = m_RSL.get();
+    m_RSR = std::make_unique<RVStyle>();
+    RSR = m_RSR.get();
+    REL = new RichViewEdit(*RSL, this);
     REL->setObjectName(QStringLiteral("REL"));
-    RER = new QWidget(this);
+    applyDocumentEditorSettings(*REL);
+    RER = new RichViewEdit(*RSR, this);
     RER->setObjectName(QStringLiteral("RER"));
+    applyDocumentEditorSettings(*RER);
     Panel1 = new Panel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setCaption(QStringLiteral("Aufgabe"));
@@ -40,6 +49,10 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
 
 TForm2::~TForm2()
 {
+    delete REL;
+    REL = nullptr;
+    delete RER;
+    RER = nullptr;
     if (Form2 == this)
         Form2 = nullptr;
 }

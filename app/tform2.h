@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class Panel;
+class RichViewEdit;
 class RVStyle;
 
 // The task/solution window: an invisible holder of the task editor REL and the solution editor
@@ -14,8 +17,8 @@ public:
     ~TForm2() override;
 
     // --- published components ---
-    QWidget* REL = nullptr;
-    QWidget* RER = nullptr;
+    RichViewEdit* REL = nullptr;
+    RichViewEdit* RER = nullptr;
     RVStyle* RSR = nullptr;
     RVStyle* RSL = nullptr;
     Panel* Panel1 = nullptr;
@@ -26,6 +29,10 @@ public:
 
 private:
     void layoutChildren();
+
+    // RSL and RSR; destroyed after the editors, which refer to them.
+    std::unique_ptr<RVStyle> m_RSL;
+    std::unique_ptr<RVStyle> m_RSR;
 };
 
 // The task/solution window, created after Form1; lives until the process ends.

@@ -9,6 +9,11 @@ endif()
 if(PULTIMP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's bounds analysis loses the size checks in instrumented code and reports reads behind
+    # checked lengths as out of bounds; the normal build keeps the warning.
+    list(APPEND PULTIMP_WARNINGS -Wno-array-bounds)
+  endif()
 endif()
 if(PULTIMP_FUZZ)
   # Instrument every library for coverage; the fuzz targets add the libFuzzer driver.
@@ -47,6 +52,10 @@ function(pultimp_folder_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} pultimp_testsupport GTest::gtest)
     pultimp_warnings(${name}_tests)
+    # ctest passes only the first ENVIRONMENT entry through gtest_discover_tests; the paths also
+    # go in as the defaults of test_paths.h.
+    target_compile_definitions(${name}_tests PRIVATE PULTIMP_DEFAULT_SAMPLES_DIR="${PULTIMP_SAMPLES_DIR}"
+      PULTIMP_DEFAULT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 60
       DISCOVERY_MODE PRE_TEST
@@ -56,3 +65,7 @@ endfunction()
 
 # Where the real-world sample documents lie (beside the project, never copied into it).
 get_filename_component(PULTIMP_SAMPLES_DIR "${PROJECT_SOURCE_DIR}/../shared/samples" ABSOLUTE)
+# A worktree one level deeper (/work/wt/<name>) finds them one folder further up.
+if(NOT EXISTS "${PULTIMP_SAMPLES_DIR}")
+  get_filename_component(PULTIMP_SAMPLES_DIR "${PROJECT_SOURCE_DIR}/../../shared/samples" ABSOLUTE)
+endif()

@@ -153,7 +153,6 @@ int TOleContainer::pixelsPerInchY()
 
 void TOleContainer::registerClass()
 {
-    initializeUnit();
     ClassRegistry::registerClass(QStringLiteral("TOleContainer"), [] { return std::make_unique<TOleContainer>(); });
 }
 

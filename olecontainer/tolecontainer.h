@@ -32,12 +32,13 @@ enum TSizeMode { smClip, smCenter, smScale, smStretch, smAutoSize };
 class TOleContainer : public QWidget, public RichControl {
     Q_OBJECT
 public:
-    // Unit start: reads the screen's pixels per logical inch (once; later calls keep them).
+    // Unit start: reads the screen's pixels per logical inch (once, at the first container;
+    // later calls keep them). 96 when there is no screen.
     static void initializeUnit();
     static int pixelsPerInchX();
     static int pixelsPerInchY();
     // The object container's class in the ClassRegistry, done at start before any document is
-    // read.
+    // read. Needs no application object (it may run during static initialisation).
     static void registerClass();
 
     // A new, empty container: 121 x 121 pixels, tab stop on, parent colour off.

@@ -185,6 +185,20 @@ TEST_F(ChmHtmlHelpTest, CloseAllClosesEveryHelpWindow)
     EXPECT_TRUE(first.isNull());
 }
 
+TEST_F(ChmHtmlHelpTest, AWindowTheUserClosedIsNotReused)
+{
+    m_help->htmlHelp(0, m_chm + "::/start.htm", htmlhelp::HH_DISPLAY_TOPIC, quintptr(0));
+    QPointer<ChmHelpWindow> closed = onlyWindow();
+    ASSERT_TRUE(closed);
+    closed->close();
+    m_help->htmlHelp(0, m_chm + "::/teil/zwei.htm", htmlhelp::HH_DISPLAY_TOPIC, quintptr(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    ASSERT_NE(onlyWindow(), nullptr);
+    EXPECT_TRUE(onlyWindow()->isVisible());
+    EXPECT_EQ(onlyWindow()->browser()->currentPage(), "/teil/zwei.htm");
+}
+
 TEST_F(ChmHtmlHelpTest, AFileThatIsNoHelpFileGetsAWindowSayingSo)
 {
     const QString bogus = m_dir.path() + "/kaputt.chm";

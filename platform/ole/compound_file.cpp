@@ -33,7 +33,7 @@ void ensureGsf()
         const auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
         for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
             g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), quiet, nullptr);
-        g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_CRITICAL), quiet, nullptr);
+        g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), quiet, nullptr);
     });
 }
 

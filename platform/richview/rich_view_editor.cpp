@@ -70,6 +70,28 @@ struct UndoStep {
     RVSelection selectionBefore;
 };
 
+// Controls of items that leave the document (into the undo history) leave the view too;
+// controls of items that come back show again when their item says so and they have a view.
+void hideControls(const std::vector<RichItem>& items)
+{
+    for (const RichItem& item : items) {
+        if (item.control && item.control->widget())
+            item.control->widget()->hide();
+    }
+}
+
+void showControls(const RichDocument& document, int first, int count)
+{
+    for (int i = first; i < first + count; ++i) {
+        const RichItem& item = document.item(i);
+        if (!item.control)
+            continue;
+        QWidget* widget = item.control->widget();
+        if (widget && widget->parentWidget())
+            widget->setVisible(item.intProperty(QStringLiteral("visible")) != 0);
+    }
+}
+
 struct Position {
     int item = 0;
     int offset = 0;
@@ -104,6 +126,7 @@ struct RichViewEditorPrivate {
         UndoRecord record;
         record.index = index;
         record.items = document.take(index, remove);
+        hideControls(record.items);
         record.count = int(items.size());
         document.insert(index, std::move(items));
         if (step)
@@ -297,8 +320,10 @@ UndoStep applyStep(RichDocument& document, UndoStep step, const RVSelection& sel
         back.index = r.index;
         if (r.kind == UndoRecord::Kind::Replace) {
             back.items = document.take(r.index, r.count);
+            hideControls(back.items);
             back.count = int(r.items.size());
             document.insert(r.index, std::move(r.items));
+            showControls(document, r.index, back.count);
         } else {
             RichItem& item = document.item(r.index);
             back.attributes = ItemAttributes::of(item);
@@ -580,8 +605,10 @@ private:
         if (number < 0 || number >= styles.size())
             number = 0;
         int& mapped = cache[std::size_t(number)];
-        if (mapped < 0)
-            mapped = add(styles[number]);
+        if (mapped < 0) {
+            const auto style = styles[number]; // a copy: adding may grow the list it is in
+            mapped = add(style);
+        }
         return mapped;
     }
 
@@ -599,7 +626,7 @@ void clampStyles(RichDocument& document, const RVStyle& style)
         RichItem& item = document.item(i);
         if (item.isText() && item.styleNo >= style.textStyles.size())
             item.styleNo = 0;
-        if (item.paraNo >= style.paraStyles.size())
+        if (item.paraNo < 0 || item.paraNo >= style.paraStyles.size())
             item.paraNo = 0;
         if (item.styleNo == rvsListMarker && item.listNo >= style.listStyles.size())
             item.listNo = -1;
@@ -609,6 +636,15 @@ void clampStyles(RichDocument& document, const RVStyle& style)
                     clampStyles(*cell.document, style);
             }
         }
+    }
+}
+
+// A document's first item always starts a paragraph; the editing code relies on it.
+void normalize(RichDocument& document)
+{
+    if (document.itemCount() > 0) {
+        document.item(0).paragraphStart = true;
+        document.item(0).lineBreak = false;
     }
 }
 
@@ -756,7 +792,14 @@ void RichViewEditor::insertFragment(const RichDocument& fragment, const RVStyle&
 {
     if (m_readOnly || fragment.itemCount() == 0)
         return;
-    RichDocument copy = fragment.clone();
+    insertOwnedFragment(fragment.clone(), fragmentStyle);
+}
+
+void RichViewEditor::insertOwnedFragment(RichDocument copy, const RVStyle& fragmentStyle)
+{
+    if (m_readOnly || copy.itemCount() == 0)
+        return;
+    normalize(copy);
     StyleMerger(fragmentStyle, m_style).apply(copy);
     StepScope scope(*d, QStringLiteral("rvutInsert"));
     if (hasSelection()) {
@@ -880,6 +923,7 @@ void RichViewEditor::setDocument(RichDocument document)
 {
     clear();
     clampStyles(document, m_style);
+    normalize(document);
     d->document = std::move(document);
     d->lastTextStyle = 0;
     if (d->count() > 0)
@@ -1089,11 +1133,11 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
     const QString own = QString::fromLatin1(kRichViewMime);
     if (data.hasFormat(own)) {
         RvfContent content = RvfReader::read(data.data(own), kDefaultRVFOptions);
-        if (content.contentFlags & rvf::kHasTextStyles)
-            insertFragment(content.document, content.style);
-        else {
+        if (content.contentFlags & rvf::kHasTextStyles) {
+            insertOwnedFragment(std::move(content.document), content.style);
+        } else {
             clampStyles(content.document, m_style);
-            insertFragment(content.document, m_style);
+            insertOwnedFragment(std::move(content.document), m_style);
         }
         return;
     }
@@ -1108,7 +1152,7 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
         if (document.itemCount() == 0)
             return;
         // The reader added to a copy of the sheet; the styles it added come over as needed.
-        insertFragment(document, scratch);
+        insertOwnedFragment(std::move(document), scratch);
         return;
     }
     if (data.hasText()) {
@@ -1140,7 +1184,7 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
                 add(std::move(item));
             }
         }
-        insertFragment(document, m_style);
+        insertOwnedFragment(std::move(document), m_style);
         return;
     }
     if (data.hasImage()) {
@@ -1160,6 +1204,6 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
         item.styleNo = rvsPicture;
         item.picture = std::move(picture);
         document.append(std::move(item));
-        insertFragment(document, m_style);
+        insertOwnedFragment(std::move(document), m_style);
     }
 }

@@ -161,6 +161,9 @@ public:
     virtual QWidget* hostWidget() const { return nullptr; }
 
 protected:
+    // insertFragment for a fragment the editor may take apart.
+    void insertOwnedFragment(RichDocument fragment, const RVStyle& fragmentStyle);
+
     // Hooks for the view.
     virtual void onItemsChanged(int firstItem, int lastItem) { (void)firstItem; (void)lastItem; }
     virtual void onSelectionChanged() {}

@@ -255,6 +255,23 @@ TEST_F(EditorTest, OperationsOutsideAGroupAreSeparateSteps)
     EXPECT_FALSE(editor.canUndo());
 }
 
+TEST_F(EditorTest, FirstItemAlwaysStartsAParagraph)
+{
+    // A document whose first item claims to continue a paragraph (as damaged input may) is
+    // mended, so inserting in front of it has a paragraph to join.
+    editor.setDocument(document(text("a", 0, false), text("b", 0, false)));
+    EXPECT_TRUE(editor.document().item(0).paragraphStart);
+    editor.selectRange(0, 0, 0, 0);
+    editor.insertFragment(document(text("x", 0, false)), style);
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("x/a/b"));
+    // Emptied, an item at a paragraph's start stays, so the caret keeps its place in front of
+    // what follows (the preparation looks for a picture right after the caret's item).
+    editor.selectRange(0, 1, 0, 2);
+    editor.deleteSelection();
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("/a/b"));
+    EXPECT_EQ(editor.selectionBounds().endItem, 0);
+}
+
 TEST_F(EditorTest, InsertControlIsRefusedWhenReadOnly)
 {
     editor.setDocument(document(text("a"), picture()));

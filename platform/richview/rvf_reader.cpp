@@ -224,10 +224,13 @@ public:
             s.fail(QStringLiteral("Tabellen zu tief verschachtelt"));
         // The smallest item record is its u32 length and 4 + 4 + 1 + 4 + 4 + 4 + 4 bytes.
         const std::size_t n = s.count(4 + 25);
+        // Grown as items are read, never reserved from the stored count.
+        std::vector<RichItem> items;
         for (std::size_t i = 0; i < n; ++i) {
             Source r = s.block();
-            document.append(readItem(r, depth));
+            items.push_back(readItem(r, depth));
         }
+        document.insert(document.itemCount(), std::move(items));
     }
 
 private:

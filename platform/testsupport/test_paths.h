@@ -12,13 +12,21 @@ namespace testpaths {
 inline QString samplesDir()
 {
     const QString fromEnv = qEnvironmentVariable("PULTIMP_SAMPLES");
+#ifdef PULTIMP_DEFAULT_SAMPLES_DIR
+    return fromEnv.isEmpty() ? QStringLiteral(PULTIMP_DEFAULT_SAMPLES_DIR) : fromEnv;
+#else
     return fromEnv.isEmpty() ? QStringLiteral("../shared/samples") : fromEnv;
+#endif
 }
 
 inline QString sourceDir()
 {
     const QString fromEnv = qEnvironmentVariable("PULTIMP_SOURCE_DIR");
+#ifdef PULTIMP_DEFAULT_SOURCE_DIR
+    return fromEnv.isEmpty() ? QStringLiteral(PULTIMP_DEFAULT_SOURCE_DIR) : fromEnv;
+#else
     return fromEnv.isEmpty() ? QStringLiteral(".") : fromEnv;
+#endif
 }
 
 inline QString rtfSample(const QString& name) { return samplesDir() + QStringLiteral("/rtf/") + name; }

@@ -1,0 +1,148 @@
+// Speed of the rich document on a long document: range copy and paste through the clipboard,
+// marker search and deletion, and the own format's save and load.
+#include "platform/richview/rich_view_editor.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kItems = 200000;
+constexpr int kMarkers = 5000;
+constexpr int kRanges = 2000;
+
+void setUpStyles(RVStyle& style)
+{
+    const Qt::GlobalColor colors[] = {Qt::blue, Qt::darkBlue, Qt::darkRed, Qt::darkGreen, Qt::darkGreen};
+    for (int i = 0; i < 5; ++i) {
+        TextStyle t;
+        t.name = QStringLiteral("Style %1").arg(i + 1);
+        t.bold = i < 2;
+        t.italic = i == 2;
+        t.underline = i >= 3 ? RVUnderline::Single : RVUnderline::None;
+        t.jump = i >= 3;
+        t.color = colors[i];
+        style.textStyles.append(t);
+    }
+    ParaStyle centered;
+    centered.alignment = RVAlignment::Center;
+    style.paraStyles.append(centered);
+}
+
+// 200,000 items of about 50 characters, paragraphs of five items in mixed styles, a picture
+// every 500 items and a two-character marker in every 40th item.
+RichDocument makeDocument()
+{
+    RichDocument document;
+    std::vector<RichItem> items;
+    items.reserve(kItems);
+    auto picture = std::make_shared<RichPicture>();
+    picture->format = "png";
+    picture->data = QByteArray(2000, 'p');
+    picture->size = QSize(32, 32);
+    const QString filler = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipisci ");
+    for (int i = 0; i < kItems; ++i) {
+        RichItem item;
+        item.paragraphStart = i % 5 == 0;
+        item.paraNo = (i / 5) % 2;
+        if (i % 500 == 499) {
+            item.styleNo = rvsPicture;
+            item.picture = picture;
+        } else {
+            item.styleNo = i % 6;
+            item.text = filler;
+            if (i % 40 == 7)
+                item.text.replace(20, 2, QStringLiteral("°@"));
+        }
+        items.push_back(std::move(item));
+    }
+    document.insert(0, std::move(items));
+    return document;
+}
+
+void report(const char* what, double value, const char* unit, const char* goal, bool met)
+{
+    std::printf("%-52s %10.1f %-5s goal %-10s %s\n", what, value, unit, goal, met ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    RVStyle style;
+    setUpStyles(style);
+    RichViewEditor re(style);
+    re.setDocument(makeDocument());
+    qint64 textChars = 0;
+    for (int i = 0; i < re.itemCount(); ++i)
+        textChars += re.document().item(i).text.size();
+    std::printf("document: %d items, %.1f MB of text (%lld characters)\n", re.itemCount(), double(textChars) / 1e6,
+                static_cast<long long>(textChars));
+
+    // 1. Consecutive ranges that cover the document, each copied and pasted into an emptied
+    // editor, as the splitter does.
+    {
+        RVStyle targetStyle;
+        RichViewEditor target(targetStyle);
+        QElapsedTimer timer;
+        timer.start();
+        const int per = kItems / kRanges;
+        qint64 pastedItems = 0;
+        for (int r = 0; r < kRanges; ++r) {
+            target.clear();
+            target.deleteUnusedStyles(true, true, true);
+            re.selectRange(r * per, 0, r * per + per - 1, 999);
+            re.copy();
+            target.paste();
+            pastedItems += target.itemCount();
+        }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("  (%lld items pasted)\n", static_cast<long long>(pastedItems));
+        report("select, copy and paste 2,000 ranges", ms, "ms", "< 1000 ms", ms < 1000 && pastedItems == kItems);
+    }
+
+    // 2. Own format save and load of the whole document.
+    {
+        QByteArray bytes;
+        QElapsedTimer timer;
+        timer.start();
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        re.saveRVF(out, false);
+        const double saveSeconds = double(timer.nsecsElapsed()) / 1e9;
+        RVStyle loadedStyle;
+        RichViewEditor loaded(loadedStyle);
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        timer.restart();
+        loaded.loadRVF(in);
+        const double loadSeconds = double(timer.nsecsElapsed()) / 1e9;
+        const double mb = double(bytes.size()) / 1e6;
+        std::printf("  (own format: %.1f MB, save %.1f ms, load %.1f ms)\n", mb, saveSeconds * 1e3, loadSeconds * 1e3);
+        report("save in the own format", mb / saveSeconds, "MB/s", ">= 200", mb / saveSeconds >= 200);
+        report("load the own format", mb / loadSeconds, "MB/s", ">= 200",
+               mb / loadSeconds >= 200 && loaded.itemCount() == re.itemCount());
+    }
+
+    // 3. Markers found by forward search from the caret and deleted, as the preparation does.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int found = 0;
+        re.selectRange(0, 1, 0, 1);
+        while (re.searchText(QStringLiteral("°@"))) {
+            re.deleteSelection();
+            ++found;
+        }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("  (%d markers deleted)\n", found);
+        report("find and delete 5,000 markers", ms, "ms", "< 500 ms", ms < 500 && found == kMarkers);
+    }
+    return 0;
+}

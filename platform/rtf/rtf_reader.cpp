@@ -1,0 +1,1770 @@
+#include "platform/rtf/rtf_reader.h"
+
+#include "platform/rtf/ole1_stream.h"
+#include "platform/rtf/rtf_code_page.h"
+#include "platform/rtf/rtf_tokenizer.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// What a group's text and control words go to.
+enum class Dest : unsigned char {
+    Body,
+    Skip,
+    FontTable,
+    ColorTable,
+    StyleSheet,
+    FieldInst,
+    Picture,
+    Object,
+    ObjClass,
+    ObjData,
+    ListTable,
+    List,
+    ListLevel,
+    LevelText,
+    LevelNumbers,
+    ListOverrideTable,
+    ListOverride,
+    ListText,
+    Pn,
+    PnTextBefore,
+    PnTextAfter,
+    Upr,
+};
+
+// Every control word the reader acts on. One table maps the words to these; a word not in it
+// is ignored (or, after \*, starts a skipped destination).
+enum class Cw : unsigned char {
+    // destinations
+    FontTable, ColorTable, StyleSheet, ListTable, ListOverrideTable, List, ListLevel, LevelText,
+    LevelNumbers, ListOverride, ListText, PnText, Pn, PnTxtb, PnTxta, Field, FldInst, FldRslt, Pict,
+    ShpPict, Object, ObjClass, ObjData, Result, NestTableProps, Upr, Ud, SkipDest,
+    // document
+    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U,
+    // font and colour tables
+    FCharset, Cpg, Red, Green, Blue,
+    // character properties
+    Plain, B, I, Ul, UlNone, UlDotted, UlDashed, UlDouble, UlThick, UlWords, UlWave, Strike, Caps,
+    SCaps, V, Super, Sub, NoSuperSub, Up, Dn, F, Fs, Cf, Cb, Highlight, ChCbPat, CharScaleX, Expnd,
+    ExpndTw, Cs,
+    // paragraph properties
+    Pard, S, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Keep, KeepN, PageBb, InTbl, Itap, Ls,
+    Ilvl, BrdrT, BrdrB, BrdrL, BrdrR, Box, BrdrS, BrdrTh, BrdrDb, BrdrDot, BrdrDash, BrdrNone,
+    BrdrW, BrdrCf, BrSp, CbPat, ClBrdr, TrBrdr,
+    // tables
+    TRowD, CellX, Cell, Row, NestCell, NestRow, TrLeft, TrGaph, ClMgf, ClMrg, ClVmgf, ClVmrg,
+    ClCbPat,
+    // breaks and special characters
+    Par, Sect, Page, Line, Tab, Char,
+    // pictures
+    PngBlip, JpegBlip, EmfBlip, WMetafile, DiBitmap, WBitmap, MacPict, PicW, PicH, PicWGoal,
+    PicHGoal, PicScaleX, PicScaleY,
+    // objects
+    ObjEmb, ObjLink, ObjW, ObjH,
+    // lists
+    ListId, LevelNfc, LevelStartAt, PnLvl, PnLvlBlt, PnLvlBody, PnLvlCont, PnDec, PnUcLtr,
+    PnLcLtr, PnUcRm, PnLcRm, PnStart, PnF,
+};
+
+struct WordEntry {
+    std::string_view name;
+    Cw cw;
+    char16_t ch = 0; // Cw::Char: the character
+};
+
+const std::vector<WordEntry>& wordTable()
+{
+    static const std::vector<WordEntry> table = [] {
+        std::vector<WordEntry> t = {
+            {"fonttbl", Cw::FontTable}, {"colortbl", Cw::ColorTable}, {"stylesheet", Cw::StyleSheet},
+            {"listtable", Cw::ListTable}, {"listoverridetable", Cw::ListOverrideTable}, {"list", Cw::List},
+            {"listlevel", Cw::ListLevel}, {"leveltext", Cw::LevelText}, {"levelnumbers", Cw::LevelNumbers},
+            {"listoverride", Cw::ListOverride}, {"listtext", Cw::ListText}, {"pntext", Cw::PnText},
+            {"pn", Cw::Pn}, {"pntxtb", Cw::PnTxtb}, {"pntxta", Cw::PnTxta}, {"field", Cw::Field},
+            {"fldinst", Cw::FldInst}, {"fldrslt", Cw::FldRslt}, {"pict", Cw::Pict}, {"shppict", Cw::ShpPict},
+            {"object", Cw::Object}, {"objclass", Cw::ObjClass}, {"objdata", Cw::ObjData}, {"result", Cw::Result},
+            {"nesttableprops", Cw::NestTableProps}, {"upr", Cw::Upr}, {"ud", Cw::Ud},
+            // destinations that are not part of the body
+            {"header", Cw::SkipDest}, {"headerl", Cw::SkipDest}, {"headerr", Cw::SkipDest},
+            {"headerf", Cw::SkipDest}, {"footer", Cw::SkipDest}, {"footerl", Cw::SkipDest},
+            {"footerr", Cw::SkipDest}, {"footerf", Cw::SkipDest}, {"footnote", Cw::SkipDest},
+            {"annotation", Cw::SkipDest}, {"atnid", Cw::SkipDest}, {"atnauthor", Cw::SkipDest},
+            {"atndate", Cw::SkipDest}, {"atnref", Cw::SkipDest}, {"atnparent", Cw::SkipDest},
+            {"info", Cw::SkipDest}, {"xe", Cw::SkipDest}, {"tc", Cw::SkipDest}, {"txe", Cw::SkipDest},
+            {"rxe", Cw::SkipDest}, {"pnseclvl", Cw::SkipDest}, {"listname", Cw::SkipDest},
+            {"lfolevel", Cw::SkipDest}, {"nonshppict", Cw::SkipDest}, {"shpinst", Cw::SkipDest},
+            {"fname", Cw::SkipDest}, {"falt", Cw::SkipDest}, {"panose", Cw::SkipDest},
+            {"picprop", Cw::SkipDest}, {"blipuid", Cw::SkipDest}, {"bkmkstart", Cw::SkipDest},
+            {"bkmkend", Cw::SkipDest}, {"template", Cw::SkipDest}, {"docvar", Cw::SkipDest},
+            {"revtbl", Cw::SkipDest}, {"filetbl", Cw::SkipDest}, {"pgdsctbl", Cw::SkipDest},
+            {"xmlnstbl", Cw::SkipDest}, {"themedata", Cw::SkipDest}, {"colorschememapping", Cw::SkipDest},
+            {"datastore", Cw::SkipDest}, {"latentstyles", Cw::SkipDest}, {"rsidtbl", Cw::SkipDest},
+            {"generator", Cw::SkipDest}, {"ftnsep", Cw::SkipDest}, {"ftnsepc", Cw::SkipDest},
+            {"ftncn", Cw::SkipDest}, {"aftnsep", Cw::SkipDest}, {"aftnsepc", Cw::SkipDest},
+            {"aftncn", Cw::SkipDest}, {"objalias", Cw::SkipDest}, {"objsect", Cw::SkipDest},
+            {"objname", Cw::SkipDest}, {"objtopic", Cw::SkipDest}, {"objitem", Cw::SkipDest},
+            {"userprops", Cw::SkipDest}, {"comment", Cw::SkipDest}, {"nonesttables", Cw::SkipDest},
+            {"listpicture", Cw::SkipDest}, {"author", Cw::SkipDest}, {"title", Cw::SkipDest},
+            {"subject", Cw::SkipDest}, {"operator", Cw::SkipDest}, {"keywords", Cw::SkipDest},
+            {"doccomm", Cw::SkipDest}, {"company", Cw::SkipDest}, {"fldtype", Cw::SkipDest},
+            {"private", Cw::SkipDest}, {"mmathPr", Cw::SkipDest},
+            // document
+            {"ansi", Cw::Ansi}, {"mac", Cw::Mac}, {"pc", Cw::Pc}, {"pca", Cw::Pca}, {"ansicpg", Cw::AnsiCpg},
+            {"deff", Cw::Deff}, {"uc", Cw::Uc}, {"u", Cw::U},
+            {"fcharset", Cw::FCharset}, {"cpg", Cw::Cpg}, {"red", Cw::Red}, {"green", Cw::Green},
+            {"blue", Cw::Blue},
+            // character properties
+            {"plain", Cw::Plain}, {"b", Cw::B}, {"i", Cw::I}, {"ul", Cw::Ul}, {"ulnone", Cw::UlNone},
+            {"uld", Cw::UlDotted}, {"uldash", Cw::UlDashed}, {"uldashd", Cw::UlDashed},
+            {"uldashdd", Cw::UlDashed}, {"ulldash", Cw::UlDashed}, {"uldb", Cw::UlDouble},
+            {"ulth", Cw::UlThick}, {"ulthd", Cw::UlThick}, {"ulthdash", Cw::UlThick},
+            {"ulthdashd", Cw::UlThick}, {"ulthdashdd", Cw::UlThick}, {"ulthldash", Cw::UlThick},
+            {"ulw", Cw::UlWords}, {"ulwave", Cw::UlWave}, {"ulhwave", Cw::UlWave},
+            {"ululdbwave", Cw::UlWave}, {"strike", Cw::Strike}, {"striked", Cw::Strike},
+            {"caps", Cw::Caps}, {"scaps", Cw::SCaps}, {"v", Cw::V}, {"super", Cw::Super}, {"sub", Cw::Sub},
+            {"nosupersub", Cw::NoSuperSub}, {"up", Cw::Up}, {"dn", Cw::Dn}, {"f", Cw::F}, {"fs", Cw::Fs},
+            {"cf", Cw::Cf}, {"cb", Cw::Cb}, {"highlight", Cw::Highlight}, {"chcbpat", Cw::ChCbPat},
+            {"charscalex", Cw::CharScaleX}, {"expnd", Cw::Expnd}, {"expndtw", Cw::ExpndTw}, {"cs", Cw::Cs},
+            // paragraph properties
+            {"pard", Cw::Pard}, {"s", Cw::S}, {"ql", Cw::Ql}, {"qr", Cw::Qr}, {"qc", Cw::Qc}, {"qj", Cw::Qj},
+            {"qd", Cw::Qj}, {"li", Cw::Li}, {"ri", Cw::Ri}, {"fi", Cw::Fi}, {"sb", Cw::Sb}, {"sa", Cw::Sa},
+            {"sl", Cw::Sl}, {"slmult", Cw::SlMult}, {"keep", Cw::Keep}, {"keepn", Cw::KeepN},
+            {"pagebb", Cw::PageBb}, {"intbl", Cw::InTbl}, {"itap", Cw::Itap}, {"ls", Cw::Ls},
+            {"ilvl", Cw::Ilvl}, {"brdrt", Cw::BrdrT}, {"brdrb", Cw::BrdrB}, {"brdrl", Cw::BrdrL},
+            {"brdrr", Cw::BrdrR}, {"box", Cw::Box}, {"brdrs", Cw::BrdrS}, {"brdrth", Cw::BrdrTh},
+            {"brdrdb", Cw::BrdrDb}, {"brdrtriple", Cw::BrdrDb}, {"brdrdot", Cw::BrdrDot},
+            {"brdrdash", Cw::BrdrDash}, {"brdrdashsm", Cw::BrdrDash}, {"brdrhair", Cw::BrdrS},
+            {"brdrnone", Cw::BrdrNone}, {"brdrw", Cw::BrdrW}, {"brdrcf", Cw::BrdrCf}, {"brsp", Cw::BrSp},
+            {"cbpat", Cw::CbPat}, {"clbrdrt", Cw::ClBrdr}, {"clbrdrb", Cw::ClBrdr}, {"clbrdrl", Cw::ClBrdr},
+            {"clbrdrr", Cw::ClBrdr}, {"trbrdrt", Cw::TrBrdr}, {"trbrdrb", Cw::TrBrdr},
+            {"trbrdrl", Cw::TrBrdr}, {"trbrdrr", Cw::TrBrdr}, {"trbrdrh", Cw::TrBrdr},
+            {"trbrdrv", Cw::TrBrdr},
+            // tables
+            {"trowd", Cw::TRowD}, {"cellx", Cw::CellX}, {"cell", Cw::Cell}, {"row", Cw::Row},
+            {"nestcell", Cw::NestCell}, {"nestrow", Cw::NestRow}, {"trleft", Cw::TrLeft},
+            {"trgaph", Cw::TrGaph}, {"clmgf", Cw::ClMgf}, {"clmrg", Cw::ClMrg}, {"clvmgf", Cw::ClVmgf},
+            {"clvmrg", Cw::ClVmrg}, {"clcbpat", Cw::ClCbPat},
+            // breaks and special characters
+            {"par", Cw::Par}, {"sect", Cw::Sect}, {"page", Cw::Page}, {"line", Cw::Line}, {"lbr", Cw::Line},
+            {"tab", Cw::Tab},
+            {"emdash", Cw::Char, u'\u2014'}, {"endash", Cw::Char, u'\u2013'}, {"emspace", Cw::Char, u'\u2003'},
+            {"enspace", Cw::Char, u'\u2002'}, {"qmspace", Cw::Char, u'\u2005'}, {"bullet", Cw::Char, u'\u2022'},
+            {"lquote", Cw::Char, u'\u2018'}, {"rquote", Cw::Char, u'\u2019'},
+            {"ldblquote", Cw::Char, u'\u201C'}, {"rdblquote", Cw::Char, u'\u201D'},
+            {"zwj", Cw::Char, u'\u200D'}, {"zwnj", Cw::Char, u'\u200C'}, {"ltrmark", Cw::Char, u'\u200E'},
+            {"rtlmark", Cw::Char, u'\u200F'}, {"zwbo", Cw::Char, u'\u200B'},
+            // pictures
+            {"pngblip", Cw::PngBlip}, {"jpegblip", Cw::JpegBlip}, {"emfblip", Cw::EmfBlip},
+            {"wmetafile", Cw::WMetafile}, {"dibitmap", Cw::DiBitmap}, {"wbitmap", Cw::WBitmap},
+            {"macpict", Cw::MacPict}, {"picw", Cw::PicW}, {"pich", Cw::PicH}, {"picwgoal", Cw::PicWGoal},
+            {"pichgoal", Cw::PicHGoal}, {"picscalex", Cw::PicScaleX}, {"picscaley", Cw::PicScaleY},
+            // objects
+            {"objemb", Cw::ObjEmb}, {"objlink", Cw::ObjLink}, {"objautlink", Cw::ObjLink},
+            {"objw", Cw::ObjW}, {"objh", Cw::ObjH},
+            // lists
+            {"listid", Cw::ListId}, {"levelnfc", Cw::LevelNfc}, {"levelnfcn", Cw::LevelNfc},
+            {"levelstartat", Cw::LevelStartAt}, {"pnlvl", Cw::PnLvl}, {"pnlvlblt", Cw::PnLvlBlt},
+            {"pnlvlbody", Cw::PnLvlBody}, {"pnlvlcont", Cw::PnLvlCont}, {"pndec", Cw::PnDec},
+            {"pnucltr", Cw::PnUcLtr}, {"pnlcltr", Cw::PnLcLtr}, {"pnucrm", Cw::PnUcRm},
+            {"pnlcrm", Cw::PnLcRm}, {"pnstart", Cw::PnStart}, {"pnf", Cw::PnF},
+        };
+        std::sort(t.begin(), t.end(), [](const WordEntry& a, const WordEntry& b) { return a.name < b.name; });
+        return t;
+    }();
+    return table;
+}
+
+const WordEntry* findWord(std::string_view name)
+{
+    const auto& table = wordTable();
+    auto it = std::lower_bound(table.begin(), table.end(), name,
+        [](const WordEntry& entry, std::string_view key) { return entry.name < key; });
+    return it != table.end() && it->name == name ? &*it : nullptr;
+}
+
+constexpr std::array<signed char, 256> makeHexTable()
+{
+    std::array<signed char, 256> table{};
+    for (auto& v : table)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+    return table;
+}
+constexpr std::array<signed char, 256> kHex = makeHexTable();
+
+// Grows a byte array geometrically so that many small appends stay linear.
+void reserveFor(QByteArray& bytes, qsizetype extra)
+{
+    const qsizetype needed = bytes.size() + extra;
+    if (needed > bytes.capacity())
+        bytes.reserve(std::max(needed, bytes.capacity() * 2));
+}
+
+void reserveFor(QString& text, qsizetype extra)
+{
+    const qsizetype needed = text.size() + extra;
+    if (needed > text.capacity())
+        text.reserve(std::max(needed, text.capacity() * 2));
+}
+
+struct Font {
+    QString name;
+    int charset = 0;
+    int codePage = 0; // 0: the document's
+};
+
+struct Style {
+    RtfCharFormat chr;
+    RtfParaFormat para;
+};
+
+struct State {
+    Dest dest = Dest::Body;
+    bool destOwner = false;    // this group started its destination
+    bool objectResult = false; // inside an \object's \result: pictures go to the object
+    bool fieldResult = false;  // this group is a field's \fldrslt
+    bool inTable = false;
+    bool fontSet = false;
+    int itap = 0;
+    int uc = 1;
+    int codePage = 1252;
+    int fieldIndex = -1;       // the innermost open field
+    int borderSide = 0;        // where \brdr* words go: 1 left, 2 top, 3 right, 4 bottom, 5 box, 6 elsewhere
+    RtfCharFormat chr;
+    RtfParaFormat para;
+};
+
+struct Field {
+    QString instruction;
+    Dest parentDest = Dest::Body;
+    bool hyperlinkOpen = false;
+};
+
+struct TableLevel {
+    bool rowOpen = false;
+    bool cellOpen = false;
+};
+
+// The target of a HYPERLINK field instruction: its first argument, "#bookmark" with \l.
+QString hyperlinkTarget(const QString& instruction)
+{
+    QStringList args;
+    QString current;
+    bool quoted = false;
+    bool any = false;
+    for (qsizetype i = 0; i < instruction.size(); ++i) {
+        const QChar c = instruction[i];
+        if (quoted && c == u'\\' && i + 1 < instruction.size() && instruction[i + 1] == u'\\') {
+            current += c; // a doubled backslash inside quotes is one
+            ++i;
+            continue;
+        }
+        if (c == u'"') {
+            if (quoted) {
+                args << current;
+                current.clear();
+                any = false;
+            }
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && c.isSpace()) {
+            if (any)
+                args << current;
+            current.clear();
+            any = false;
+            continue;
+        }
+        current += c;
+        any = true;
+    }
+    if (any || quoted)
+        args << current;
+    if (args.isEmpty() || args.first().compare(u"HYPERLINK", Qt::CaseInsensitive) != 0)
+        return {};
+    QString url;
+    QString anchor;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg.startsWith(u'\\') && arg.size() == 2) {
+            const QChar sw = arg[1].toLower();
+            if (sw == u'l' && i + 1 < args.size())
+                anchor = args[++i];
+            else if ((sw == u'o' || sw == u't') && i + 1 < args.size())
+                ++i;
+            continue;
+        }
+        if (url.isEmpty())
+            url = arg;
+    }
+    if (!anchor.isEmpty())
+        return url + u'#' + anchor;
+    return url;
+}
+
+bool isHyperlinkInstruction(const QString& instruction)
+{
+    const QString trimmed = instruction.trimmed();
+    return trimmed.startsWith(u"HYPERLINK", Qt::CaseInsensitive);
+}
+
+QString levelPlaceholder(int level) { return u'%' + QString::number(level) + QStringLiteral(":s"); }
+
+RtfListKind kindOfNfc(int nfc)
+{
+    switch (nfc) {
+    case 0: return RtfListKind::Decimal;
+    case 1: return RtfListKind::UpperRoman;
+    case 2: return RtfListKind::LowerRoman;
+    case 3: return RtfListKind::UpperAlpha;
+    case 4: return RtfListKind::LowerAlpha;
+    case 23: return RtfListKind::Bullet;
+    case 255: return RtfListKind::None;
+    default: return RtfListKind::Decimal;
+    }
+}
+
+} // namespace
+
+QSize RtfPicture::displaySize() const
+{
+    double w = 0;
+    double h = 0;
+    if (goalWidth > 0 && goalHeight > 0) {
+        w = goalWidth / 15.0;
+        h = goalHeight / 15.0;
+    } else if (sourceWidth > 0 && sourceHeight > 0) {
+        const bool metafile = format == "wmf" || format == "emf";
+        w = metafile ? sourceWidth * 96.0 / 2540.0 : sourceWidth;
+        h = metafile ? sourceHeight * 96.0 / 2540.0 : sourceHeight;
+    } else {
+        return {};
+    }
+    w = w * std::clamp(scaleX, 1, 10000) / 100.0;
+    h = h * std::clamp(scaleY, 1, 10000) / 100.0;
+    return QSize(std::clamp(static_cast<int>(w + 0.5), 1, 32767), std::clamp(static_cast<int>(h + 0.5), 1, 32767));
+}
+
+struct RtfReader::Private {
+    explicit Private(RtfBuilder& b) : builder(b) {}
+
+    RtfBuilder& builder;
+    std::vector<State> stack;
+    int extraDepth = 0; // groups beyond kMaxDepth, sharing the deepest state
+    int damage = 0;
+    bool starPending = false;
+    int ucSkip = 0;
+    int defaultCodePage = 1252;
+    int defaultFont = 0;
+    int pendingLead = -1; // a double-byte lead byte waiting for its trail byte
+
+    QHash<int, Font> fonts;
+    Font currentFont;
+    int currentFontNumber = 0;
+    bool fontEntryPending = false;
+
+    std::vector<QColor> colors;
+    int red = 0, green = 0, blue = 0;
+    bool colorComponents = false;
+
+    QHash<int, Style> paraStyles;
+    QHash<int, Style> charStyles;
+    QHash<int, QString> paraStyleNames;
+    int styleNumber = 0;
+    bool styleIsChar = false;
+
+    QString destText; // text of the destination being read (names, list texts ...)
+
+    // body output
+    QString run;
+    RtfCharFormat runFormat;
+    bool paraPending = false;
+    bool nextPageBreakBefore = false;
+    std::vector<TableLevel> tables;
+    std::vector<RtfRowFormat> rowDefs = std::vector<RtfRowFormat>(1); // [0]: outermost level
+    int rowDefLevel = 0;
+    RtfTableCell pendingCell;
+    bool inNestTableProps = false;
+
+    std::vector<Field> fields;
+
+    // pictures and objects
+    RtfPicture picture;
+    int nibble = -1;
+    bool objectOpen = false;
+    EmbeddedObject object;
+    QByteArray objectData;
+    bool objectHasPicture = false;
+
+    // lists
+    struct ListDef {
+        RtfList list;
+        int index = -1; // reader index once announced
+    };
+    QHash<int, ListDef> listsById;
+    QHash<int, int> overrides; // \ls number -> \listid
+    std::vector<RtfList> announced;
+    QHash<int, int> indexByLs;
+    RtfList currentList;
+    int currentListId = 0;
+    RtfListLevel currentLevel;
+    int currentNfc = 0;
+    QString levelText;
+    QString levelNumbers;
+    int overrideListId = 0;
+    int overrideLs = 0;
+    RtfListLevel pnLevel;
+    int pnLevelNo = 0;
+    QString pnBefore, pnAfter;
+    bool pnBullet = false;
+
+    State& top() { return stack.back(); }
+
+    // --- reading ---
+    void run_(QByteArrayView rtf);
+    void groupStart();
+    void groupEnd();
+    void controlWord(std::string_view word, bool hasParam, int param);
+    void controlSymbol(unsigned char symbol);
+    void textBytes(const char* p, std::size_t n);
+    void hexByte(unsigned char byte);
+    void binary(std::string_view bytes);
+    void endDestination(const State& popped);
+    void setDest(Dest dest);
+
+    // --- text ---
+    QString* textSink();
+    void appendDecoded(QString& sink, const char* p, std::size_t n, int codePage);
+    void appendChar(char16_t c);
+    void splitTableText(const char* p, std::size_t n);
+
+    // --- body events ---
+    bool suppressed() { return top().objectResult; }
+    int wantedTableLevel() const
+    {
+        const State& s = stack.back();
+        return s.inTable ? std::clamp(s.itap, 1, 64) : 0;
+    }
+    void flushRun();
+    void beginContent();
+    void ensureTableLevel(int level);
+    void closeTableLevel();
+    void endParagraph(bool pageBreak);
+    RtfParaFormat paraFormatForEmit(int level);
+    void cellEnd(int level);
+    void rowEnd(int level);
+    void finish();
+
+    // --- properties ---
+    void applyFont(State& s, int number);
+    QColor colorAt(int index) const
+    {
+        return index >= 0 && static_cast<std::size_t>(index) < colors.size() ? colors[static_cast<std::size_t>(index)] : QColor();
+    }
+    RtfBorder* borderOf(State& s);
+    void setBorderStyle(int style);
+    int listIndexForLs(int ls);
+    int announce(const RtfList& list);
+    void finishFontEntry();
+    void finishPicture(const State& popped);
+    void finishObject();
+    void finishListLevel(const State& popped);
+    void finishPn(State& parent);
+    RtfRowFormat& rowDef()
+    {
+        const std::size_t level = static_cast<std::size_t>(std::max(rowDefLevel, 0));
+        if (rowDefs.size() <= level)
+            rowDefs.resize(level + 1);
+        return rowDefs[level];
+    }
+};
+
+RtfReader::RtfReader(RtfBuilder& builder) : d(new Private(builder)) {}
+RtfReader::~RtfReader() { delete d; }
+int RtfReader::damageCount() const { return d->damage; }
+
+void RtfReader::read(QByteArrayView rtf) { d->run_(rtf); }
+
+void RtfReader::Private::run_(QByteArrayView rtf)
+{
+    stack.clear();
+    stack.reserve(64);
+    stack.push_back(State{});
+    RtfTokenizer tokenizer(rtf.data(), static_cast<std::size_t>(rtf.size()));
+    for (;;) {
+        const RtfTokenizer::Token token = tokenizer.next();
+        if (token.type == RtfTokenizer::Type::End)
+            break;
+        if (top().dest == Dest::Skip) {
+            // Fast path: only the group structure matters inside a skipped destination.
+            if (token.type == RtfTokenizer::Type::GroupStart)
+                groupStart();
+            else if (token.type == RtfTokenizer::Type::GroupEnd)
+                groupEnd();
+            continue;
+        }
+        switch (token.type) {
+        case RtfTokenizer::Type::GroupStart: groupStart(); break;
+        case RtfTokenizer::Type::GroupEnd: groupEnd(); break;
+        case RtfTokenizer::Type::ControlWord: controlWord(token.word, token.hasParameter, token.parameter); break;
+        case RtfTokenizer::Type::ControlSymbol: controlSymbol(token.symbol); break;
+        case RtfTokenizer::Type::HexByte: hexByte(token.symbol); break;
+        case RtfTokenizer::Type::Binary: binary(token.word); break;
+        case RtfTokenizer::Type::Text: textBytes(token.word.data(), token.word.size()); break;
+        case RtfTokenizer::Type::End: break;
+        }
+    }
+    if (stack.size() > 1 || extraDepth > 0)
+        ++damage; // missing closing braces
+    while (stack.size() > 1)
+        groupEnd();
+    finish();
+}
+
+// --- groups and destinations -------------------------------------------------------------
+
+void RtfReader::Private::groupStart()
+{
+    starPending = false;
+    if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) {
+        ++extraDepth;
+        return;
+    }
+    const bool tableOwner = top().destOwner;
+    State copy = top();
+    copy.destOwner = false;
+    copy.fieldResult = false;
+    stack.push_back(std::move(copy));
+    State& s = top();
+    if (!tableOwner) {
+        // only the groups directly inside a table are its entries
+    } else if (s.dest == Dest::StyleSheet) {
+        // A style entry starts from the defaults, not from whatever came before it.
+        s.chr = RtfCharFormat{};
+        applyFont(s, defaultFont);
+        s.para = RtfParaFormat{};
+        styleNumber = 0;
+        styleIsChar = false;
+        destText.clear();
+    } else if (s.dest == Dest::FontTable) {
+        currentFont = Font{};
+        fontEntryPending = false;
+        destText.clear();
+    }
+}
+
+void RtfReader::Private::groupEnd()
+{
+    ucSkip = 0;
+    starPending = false;
+    if (extraDepth > 0) {
+        --extraDepth;
+        return;
+    }
+    if (stack.size() <= 1) {
+        ++damage; // an extra closing brace: the root state stays
+        return;
+    }
+    State popped = std::move(stack.back());
+    stack.pop_back();
+    State& parent = top();
+    if (popped.fieldResult && popped.fieldIndex >= 0 && static_cast<std::size_t>(popped.fieldIndex) < fields.size()) {
+        Field& field = fields[static_cast<std::size_t>(popped.fieldIndex)];
+        if (field.hyperlinkOpen) {
+            flushRun();
+            builder.hyperlinkEnd();
+            field.hyperlinkOpen = false;
+        }
+    }
+    // A field's own group: the field ends with it.
+    if (popped.fieldIndex != parent.fieldIndex && popped.fieldIndex >= 0
+        && static_cast<std::size_t>(popped.fieldIndex) + 1 == fields.size()) {
+        if (fields.back().hyperlinkOpen) {
+            flushRun();
+            builder.hyperlinkEnd();
+        }
+        fields.pop_back();
+    }
+    if (popped.destOwner) {
+        endDestination(popped);
+    } else if (popped.dest == Dest::FontTable && parent.dest == Dest::FontTable && parent.destOwner) {
+        finishFontEntry();
+    } else if (popped.dest == Dest::StyleSheet && parent.dest == Dest::StyleSheet && parent.destOwner) {
+        QString name = destText;
+        const qsizetype semicolon = name.indexOf(u';');
+        if (semicolon >= 0)
+            name.truncate(semicolon);
+        name = name.trimmed();
+        Style style{popped.chr, popped.para};
+        style.para.styleName = name;
+        if (styleIsChar) {
+            charStyles.insert(styleNumber, style);
+        } else {
+            paraStyles.insert(styleNumber, style);
+            paraStyleNames.insert(styleNumber, name);
+        }
+        destText.clear();
+    }
+}
+
+void RtfReader::Private::setDest(Dest dest)
+{
+    State& s = top();
+    s.dest = dest;
+    s.destOwner = true;
+}
+
+void RtfReader::Private::endDestination(const State& popped)
+{
+    State& parent = top();
+    switch (popped.dest) {
+    case Dest::FontTable:
+        finishFontEntry();
+        // The default font is known now; text before any \f uses it.
+        if (!parent.fontSet)
+            applyFont(parent, defaultFont);
+        break;
+    case Dest::ColorTable:
+        if (colorComponents)
+            colors.push_back(QColor(red, green, blue));
+        colorComponents = false;
+        break;
+    case Dest::Picture:
+        finishPicture(popped);
+        break;
+    case Dest::Object:
+        finishObject();
+        break;
+    case Dest::ObjClass:
+        if (objectOpen)
+            object.className = destText.trimmed();
+        break;
+    case Dest::ObjData:
+        if (objectOpen)
+            object.oleStream = objectData;
+        objectData.clear();
+        break;
+    case Dest::List:
+        listsById.insert(currentListId, ListDef{currentList, -1});
+        break;
+    case Dest::ListLevel:
+        finishListLevel(popped);
+        break;
+    case Dest::LevelText:
+        levelText = destText;
+        break;
+    case Dest::LevelNumbers:
+        levelNumbers = destText;
+        break;
+    case Dest::ListOverride:
+        overrides.insert(overrideLs, overrideListId);
+        break;
+    case Dest::ListText:
+        if (parent.dest == Dest::Body && !suppressed()) {
+            flushRun();
+            builder.listText(destText, popped.chr);
+        }
+        break;
+    case Dest::Pn:
+        finishPn(parent);
+        break;
+    case Dest::PnTextBefore:
+        pnBefore = destText;
+        break;
+    case Dest::PnTextAfter:
+        pnAfter = destText;
+        break;
+    default:
+        break;
+    }
+    if (inNestTableProps && popped.dest == Dest::Body && popped.destOwner)
+        inNestTableProps = false;
+}
+
+// --- control words -------------------------------------------------------------------------
+
+void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int param)
+{
+    const bool star = starPending;
+    starPending = false;
+    if (ucSkip > 0) {
+        --ucSkip;
+        return;
+    }
+    const WordEntry* entry = findWord(word);
+    if (!entry) {
+        if (star)
+            setDest(Dest::Skip);
+        return;
+    }
+    State& s = top();
+    const Dest dest = s.dest;
+    const bool on = !hasParam || param != 0;
+    auto lengthParam = [&](int fallback = 0) { return hasParam ? std::clamp(param, -31680 * 4, 31680 * 4) : fallback; };
+
+    switch (entry->cw) {
+    // --- destinations ---
+    case Cw::FontTable: setDest(Dest::FontTable); currentFont = Font{}; fontEntryPending = false; destText.clear(); break;
+    case Cw::ColorTable: setDest(Dest::ColorTable); colors.clear(); red = green = blue = 0; colorComponents = false; break;
+    case Cw::StyleSheet: setDest(Dest::StyleSheet); break;
+    case Cw::ListTable: setDest(Dest::ListTable); break;
+    case Cw::ListOverrideTable: setDest(Dest::ListOverrideTable); break;
+    case Cw::List:
+        if (dest == Dest::ListTable) {
+            setDest(Dest::List);
+            currentList = RtfList{};
+            currentListId = 0;
+        }
+        break;
+    case Cw::ListLevel:
+        if (dest == Dest::List) {
+            setDest(Dest::ListLevel);
+            currentLevel = RtfListLevel{};
+            currentNfc = 0;
+            levelText.clear();
+            levelNumbers.clear();
+            s.chr = RtfCharFormat{};
+            s.fontSet = false;
+            s.para = RtfParaFormat{};
+        }
+        break;
+    case Cw::LevelText:
+        if (dest == Dest::ListLevel) {
+            setDest(Dest::LevelText);
+            destText.clear();
+        }
+        break;
+    case Cw::LevelNumbers:
+        if (dest == Dest::ListLevel) {
+            setDest(Dest::LevelNumbers);
+            destText.clear();
+        }
+        break;
+    case Cw::ListOverride:
+        if (dest == Dest::ListOverrideTable) {
+            setDest(Dest::ListOverride);
+            overrideListId = 0;
+            overrideLs = 0;
+        }
+        break;
+    case Cw::ListText:
+    case Cw::PnText:
+        setDest(dest == Dest::Body ? Dest::ListText : Dest::Skip);
+        destText.clear();
+        break;
+    case Cw::Pn:
+        if (dest == Dest::Body) {
+            setDest(Dest::Pn);
+            pnLevel = RtfListLevel{};
+            pnLevel.kind = RtfListKind::Decimal;
+            pnLevelNo = 0;
+            pnBefore.clear();
+            pnAfter.clear();
+            pnBullet = false;
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::PnTxtb:
+    case Cw::PnTxta:
+        if (dest == Dest::Pn) {
+            setDest(entry->cw == Cw::PnTxtb ? Dest::PnTextBefore : Dest::PnTextAfter);
+            destText.clear();
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::Field:
+        if (fields.size() < 256) {
+            fields.push_back(Field{QString(), dest, false});
+            s.fieldIndex = static_cast<int>(fields.size()) - 1;
+        }
+        break;
+    case Cw::FldInst:
+        if (s.fieldIndex >= 0 && dest != Dest::FieldInst)
+            setDest(Dest::FieldInst);
+        else if (s.fieldIndex < 0)
+            setDest(Dest::Skip);
+        break;
+    case Cw::FldRslt:
+        if (s.fieldIndex >= 0) {
+            Field& field = fields[static_cast<std::size_t>(s.fieldIndex)];
+            s.dest = field.parentDest;
+            s.destOwner = false;
+            s.fieldResult = true;
+            if (s.dest == Dest::Body && !suppressed() && isHyperlinkInstruction(field.instruction)
+                && !field.hyperlinkOpen) {
+                flushRun();
+                builder.hyperlinkStart(hyperlinkTarget(field.instruction.trimmed()));
+                field.hyperlinkOpen = true;
+            }
+        }
+        break;
+    case Cw::Pict:
+        if (dest == Dest::Body) {
+            setDest(Dest::Picture);
+            picture = RtfPicture{};
+            nibble = -1;
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::ShpPict:
+        break; // its \pict is the one to take; \nonshppict is skipped
+    case Cw::Object:
+        if (dest == Dest::Body && !objectOpen && !suppressed()) {
+            setDest(Dest::Object);
+            objectOpen = true;
+            object = EmbeddedObject{};
+            objectData.clear();
+            objectHasPicture = false;
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::ObjClass:
+        setDest(dest == Dest::Object ? Dest::ObjClass : Dest::Skip);
+        destText.clear();
+        break;
+    case Cw::ObjData:
+        if (dest == Dest::Object) {
+            setDest(Dest::ObjData);
+            objectData.clear();
+            nibble = -1;
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::Result:
+        if (dest == Dest::Object) {
+            s.dest = Dest::Body;
+            s.destOwner = false;
+            s.objectResult = true;
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::NestTableProps:
+        inNestTableProps = true;
+        break;
+    case Cw::Upr:
+        setDest(Dest::Upr);
+        break;
+    case Cw::Ud:
+        if (dest == Dest::Upr) {
+            s.dest = stack.size() >= 3 ? stack[stack.size() - 3].dest : Dest::Body;
+            s.destOwner = false;
+        }
+        break;
+    case Cw::SkipDest:
+        setDest(Dest::Skip);
+        break;
+
+    // --- document ---
+    case Cw::Ansi: defaultCodePage = 1252; if (!s.fontSet) s.codePage = 1252; break;
+    case Cw::Mac: defaultCodePage = 10000; if (!s.fontSet) s.codePage = 10000; break;
+    case Cw::Pc: defaultCodePage = 437; if (!s.fontSet) s.codePage = 437; break;
+    case Cw::Pca: defaultCodePage = 850; if (!s.fontSet) s.codePage = 850; break;
+    case Cw::AnsiCpg:
+        if (hasParam && param > 0) {
+            defaultCodePage = RtfCodePage::get(param).number();
+            for (State& st : stack)
+                if (!st.fontSet)
+                    st.codePage = defaultCodePage;
+        }
+        break;
+    case Cw::Deff: defaultFont = param; break;
+    case Cw::Uc: s.uc = std::clamp(hasParam ? param : 1, 0, 16); break;
+    case Cw::U: {
+        int code = param;
+        if (code < 0)
+            code += 65536;
+        if (code < 0 || code > 0xFFFF)
+            code = 0xFFFD;
+        char16_t c = static_cast<char16_t>(code);
+        if (s.chr.fontCharset == 2 && c >= 0xF020 && c <= 0xF0FF)
+            c = static_cast<char16_t>(c - 0xF000); // Symbol fonts keep their byte codes
+        appendChar(c);
+        ucSkip = s.uc;
+        break;
+    }
+
+    // --- font and colour tables ---
+    case Cw::FCharset:
+        if (dest == Dest::FontTable) {
+            currentFont.charset = param;
+            const int cp = RtfCodePage::forCharset(param);
+            s.codePage = cp != 0 ? cp : defaultCodePage;
+        }
+        break;
+    case Cw::Cpg:
+        if (dest == Dest::FontTable && param > 0) {
+            currentFont.codePage = param;
+            s.codePage = RtfCodePage::get(param).number();
+        }
+        break;
+    case Cw::Red: if (dest == Dest::ColorTable) { red = std::clamp(param, 0, 255); colorComponents = true; } break;
+    case Cw::Green: if (dest == Dest::ColorTable) { green = std::clamp(param, 0, 255); colorComponents = true; } break;
+    case Cw::Blue: if (dest == Dest::ColorTable) { blue = std::clamp(param, 0, 255); colorComponents = true; } break;
+
+    // --- character properties ---
+    case Cw::Plain:
+        s.chr = RtfCharFormat{};
+        s.codePage = defaultCodePage;
+        applyFont(s, defaultFont);
+        break;
+    case Cw::B: s.chr.bold = on; break;
+    case Cw::I: s.chr.italic = on; break;
+    case Cw::Ul: s.chr.underline = on ? RtfUnderline::Single : RtfUnderline::None; break;
+    case Cw::UlNone: s.chr.underline = RtfUnderline::None; break;
+    case Cw::UlDotted: s.chr.underline = on ? RtfUnderline::Dotted : RtfUnderline::None; break;
+    case Cw::UlDashed: s.chr.underline = on ? RtfUnderline::Dashed : RtfUnderline::None; break;
+    case Cw::UlDouble: s.chr.underline = on ? RtfUnderline::Double : RtfUnderline::None; break;
+    case Cw::UlThick: s.chr.underline = on ? RtfUnderline::Thick : RtfUnderline::None; break;
+    case Cw::UlWords: s.chr.underline = on ? RtfUnderline::Words : RtfUnderline::None; break;
+    case Cw::UlWave: s.chr.underline = on ? RtfUnderline::Wave : RtfUnderline::None; break;
+    case Cw::Strike: s.chr.strike = on; break;
+    case Cw::Caps: s.chr.caps = on; break;
+    case Cw::SCaps: s.chr.smallCaps = on; break;
+    case Cw::V: s.chr.hidden = on; break;
+    case Cw::Super: s.chr.script = RtfScript::Superscript; break;
+    case Cw::Sub: s.chr.script = RtfScript::Subscript; break;
+    case Cw::NoSuperSub: s.chr.script = RtfScript::Normal; break;
+    case Cw::Up: s.chr.verticalOffset = std::clamp(hasParam ? param : 6, -1000, 1000); break;
+    case Cw::Dn: s.chr.verticalOffset = -std::clamp(hasParam ? param : 6, -1000, 1000); break;
+    case Cw::F:
+        if (dest == Dest::FontTable) {
+            if (fontEntryPending)
+                finishFontEntry();
+            currentFont = Font{};
+            currentFontNumber = param;
+            fontEntryPending = true;
+            destText.clear();
+        } else {
+            applyFont(s, param);
+        }
+        break;
+    case Cw::Fs: s.chr.fontSize = hasParam && param > 0 ? std::min(param, 3276) : 24; break;
+    case Cw::Cf: s.chr.color = colorAt(param); break;
+    case Cw::Cb:
+    case Cw::ChCbPat: s.chr.background = colorAt(param); break;
+    case Cw::Highlight: s.chr.highlight = colorAt(param); break;
+    case Cw::CharScaleX: s.chr.scale = hasParam ? std::clamp(param, 1, 600) : 100; break;
+    case Cw::Expnd: s.chr.spacing = std::clamp(param, -3276, 3276) * 5; break;
+    case Cw::ExpndTw: s.chr.spacing = std::clamp(param, -16380, 16380); break;
+    case Cw::Cs:
+        if (dest == Dest::StyleSheet) {
+            styleNumber = param;
+            styleIsChar = true;
+        } else if (auto it = charStyles.constFind(param); it != charStyles.cend()) {
+            s.chr = it->chr;
+            s.fontSet = true;
+            applyFont(s, -1);
+        }
+        break;
+
+    // --- paragraph properties ---
+    case Cw::Pard:
+        s.para = RtfParaFormat{};
+        s.inTable = false;
+        s.itap = 0;
+        break;
+    case Cw::S:
+        if (dest == Dest::StyleSheet) {
+            styleNumber = param;
+            styleIsChar = false;
+        } else if (auto it = paraStyles.constFind(param); it != paraStyles.cend()) {
+            const int listIndex = s.para.listIndex;
+            const int listLevel = s.para.listLevel;
+            s.para = it->para;
+            if (s.para.listIndex < 0) {
+                s.para.listIndex = listIndex;
+                s.para.listLevel = listLevel;
+            }
+            s.chr = it->chr;
+            applyFont(s, -1);
+        }
+        break;
+    case Cw::Ql: s.para.alignment = RtfAlignment::Left; break;
+    case Cw::Qr: s.para.alignment = RtfAlignment::Right; break;
+    case Cw::Qc: s.para.alignment = RtfAlignment::Center; break;
+    case Cw::Qj: s.para.alignment = RtfAlignment::Justify; break;
+    case Cw::Li: s.para.leftIndent = lengthParam(); break;
+    case Cw::Ri: s.para.rightIndent = lengthParam(); break;
+    case Cw::Fi: s.para.firstIndent = lengthParam(); break;
+    case Cw::Sb: s.para.spaceBefore = std::max(0, lengthParam()); break;
+    case Cw::Sa: s.para.spaceAfter = std::max(0, lengthParam()); break;
+    case Cw::Sl: s.para.lineSpacing = hasParam ? lengthParam() : 0; break;
+    case Cw::SlMult: s.para.lineSpacingMultiple = on; break;
+    case Cw::Keep: s.para.keepTogether = on; break;
+    case Cw::KeepN: s.para.keepWithNext = on; break;
+    case Cw::PageBb: s.para.pageBreakBefore = on; break;
+    case Cw::InTbl: s.inTable = on; if (s.itap < 1) s.itap = 1; break;
+    case Cw::Itap:
+        s.itap = std::clamp(param, 0, 64);
+        if (s.itap == 0)
+            s.inTable = false;
+        else
+            s.inTable = true;
+        if (inNestTableProps)
+            rowDefLevel = std::max(0, s.itap - 1);
+        break;
+    case Cw::Ls:
+        if (dest == Dest::ListOverride)
+            overrideLs = param;
+        else if (dest == Dest::Body || dest == Dest::StyleSheet)
+            s.para.listIndex = listIndexForLs(param);
+        break;
+    case Cw::Ilvl: s.para.listLevel = std::clamp(param, 0, 8); break;
+    case Cw::BrdrL: s.borderSide = 1; break;
+    case Cw::BrdrT: s.borderSide = 2; break;
+    case Cw::BrdrR: s.borderSide = 3; break;
+    case Cw::BrdrB: s.borderSide = 4; break;
+    case Cw::Box: s.borderSide = 5; break;
+    case Cw::ClBrdr: s.borderSide = 6; break;
+    case Cw::TrBrdr: s.borderSide = 6; rowDef().borders = true; break;
+    case Cw::BrdrS: setBorderStyle(1); break;
+    case Cw::BrdrDb: setBorderStyle(2); break;
+    case Cw::BrdrTh: setBorderStyle(3); break;
+    case Cw::BrdrDot: setBorderStyle(4); break;
+    case Cw::BrdrDash: setBorderStyle(5); break;
+    case Cw::BrdrNone: setBorderStyle(0); break;
+    case Cw::BrdrW:
+        if (RtfBorder* b = borderOf(s))
+            b->width = std::clamp(param, 0, 255);
+        else if (s.borderSide == 5)
+            for (RtfBorder* side : {&s.para.borderLeft, &s.para.borderTop, &s.para.borderRight, &s.para.borderBottom})
+                side->width = std::clamp(param, 0, 255);
+        break;
+    case Cw::BrdrCf:
+        if (RtfBorder* b = borderOf(s))
+            b->color = colorAt(param);
+        else if (s.borderSide == 5)
+            for (RtfBorder* side : {&s.para.borderLeft, &s.para.borderTop, &s.para.borderRight, &s.para.borderBottom})
+                side->color = colorAt(param);
+        break;
+    case Cw::BrSp:
+        if (RtfBorder* b = borderOf(s))
+            b->space = std::clamp(param, 0, 31680);
+        break;
+    case Cw::CbPat: s.para.shading = colorAt(param); break;
+
+    // --- tables ---
+    case Cw::TRowD:
+        rowDefLevel = inNestTableProps ? std::max(1, s.itap - 1) : 0;
+        rowDef() = RtfRowFormat{};
+        pendingCell = RtfTableCell{};
+        break;
+    case Cw::CellX:
+        if (rowDef().cells.size() < 1000) {
+            pendingCell.rightEdge = std::clamp(param, -31680, 31680 * 4);
+            rowDef().cells.push_back(pendingCell);
+        }
+        pendingCell = RtfTableCell{};
+        break;
+    case Cw::TrLeft: rowDef().left = lengthParam(); break;
+    case Cw::TrGaph: rowDef().gap = std::max(0, lengthParam()); break;
+    case Cw::ClMgf: pendingCell.mergeFirst = true; break;
+    case Cw::ClMrg: pendingCell.merged = true; break;
+    case Cw::ClVmgf: pendingCell.verticalMergeFirst = true; break;
+    case Cw::ClVmrg: pendingCell.verticalMerged = true; break;
+    case Cw::ClCbPat: pendingCell.shading = colorAt(param); break;
+    case Cw::Cell:
+        if (dest == Dest::Body)
+            cellEnd(1);
+        break;
+    case Cw::NestCell:
+        if (dest == Dest::Body)
+            cellEnd(std::max(2, s.itap));
+        break;
+    case Cw::Row:
+        if (dest == Dest::Body) {
+            rowDefLevel = 0;
+            rowEnd(1);
+        }
+        break;
+    case Cw::NestRow:
+        if (dest == Dest::Body) {
+            rowDefLevel = std::max(1, s.itap - 1);
+            rowEnd(std::max(2, s.itap));
+            inNestTableProps = false;
+        }
+        break;
+
+    // --- breaks and special characters ---
+    case Cw::Par:
+        if (dest == Dest::Body && !suppressed())
+            endParagraph(false);
+        break;
+    case Cw::Sect:
+        if (dest == Dest::Body && !suppressed() && paraPending)
+            endParagraph(false);
+        break;
+    case Cw::Page:
+        if (dest == Dest::Body && !suppressed()) {
+            if (paraPending)
+                endParagraph(true);
+            else
+                nextPageBreakBefore = true;
+        }
+        break;
+    case Cw::Line:
+        if (dest == Dest::Body) {
+            if (!suppressed()) {
+                beginContent();
+                flushRun();
+                builder.lineBreak(s.chr);
+            }
+        } else {
+            appendChar(u'\n');
+        }
+        break;
+    case Cw::Tab:
+        if (dest == Dest::Body) {
+            if (!suppressed()) {
+                beginContent();
+                flushRun();
+                builder.tab(top().chr);
+            }
+        } else {
+            appendChar(u'\t');
+        }
+        break;
+    case Cw::Char:
+        appendChar(entry->ch);
+        break;
+
+    // --- pictures ---
+    case Cw::PngBlip: if (dest == Dest::Picture) picture.format = "png"; break;
+    case Cw::JpegBlip: if (dest == Dest::Picture) picture.format = "jpeg"; break;
+    case Cw::EmfBlip: if (dest == Dest::Picture) picture.format = "emf"; break;
+    case Cw::WMetafile:
+        if (dest == Dest::Picture) {
+            picture.format = "wmf";
+            picture.metafileMapMode = hasParam ? param : 8;
+        }
+        break;
+    case Cw::DiBitmap: if (dest == Dest::Picture) picture.format = "dib"; break;
+    case Cw::WBitmap: if (dest == Dest::Picture) picture.format = "bmp"; break;
+    case Cw::MacPict: if (dest == Dest::Picture) picture.format = "pict"; break;
+    case Cw::PicW: if (dest == Dest::Picture) picture.sourceWidth = std::max(0, param); break;
+    case Cw::PicH: if (dest == Dest::Picture) picture.sourceHeight = std::max(0, param); break;
+    case Cw::PicWGoal: if (dest == Dest::Picture) picture.goalWidth = std::max(0, param); break;
+    case Cw::PicHGoal: if (dest == Dest::Picture) picture.goalHeight = std::max(0, param); break;
+    case Cw::PicScaleX: if (dest == Dest::Picture) picture.scaleX = std::clamp(param, 1, 10000); break;
+    case Cw::PicScaleY: if (dest == Dest::Picture) picture.scaleY = std::clamp(param, 1, 10000); break;
+
+    // --- objects ---
+    case Cw::ObjEmb: if (dest == Dest::Object) object.linked = false; break;
+    case Cw::ObjLink: if (dest == Dest::Object) object.linked = true; break;
+    case Cw::ObjW: if (dest == Dest::Object) object.sizeTwips.setWidth(std::max(0, param)); break;
+    case Cw::ObjH: if (dest == Dest::Object) object.sizeTwips.setHeight(std::max(0, param)); break;
+
+    // --- lists ---
+    case Cw::ListId:
+        if (dest == Dest::List)
+            currentListId = param;
+        else if (dest == Dest::ListOverride)
+            overrideListId = param;
+        break;
+    case Cw::LevelNfc: if (dest == Dest::ListLevel) currentNfc = param; break;
+    case Cw::LevelStartAt: if (dest == Dest::ListLevel) currentLevel.startAt = std::clamp(param, 0, 32767); break;
+    case Cw::PnLvl: if (dest == Dest::Pn) pnLevelNo = std::clamp(param - 1, 0, 8); break;
+    case Cw::PnLvlBlt: if (dest == Dest::Pn) pnBullet = true; break;
+    case Cw::PnLvlBody: if (dest == Dest::Pn) pnLevelNo = 0; break;
+    case Cw::PnLvlCont: break;
+    case Cw::PnDec: if (dest == Dest::Pn) pnLevel.kind = RtfListKind::Decimal; break;
+    case Cw::PnUcLtr: if (dest == Dest::Pn) pnLevel.kind = RtfListKind::UpperAlpha; break;
+    case Cw::PnLcLtr: if (dest == Dest::Pn) pnLevel.kind = RtfListKind::LowerAlpha; break;
+    case Cw::PnUcRm: if (dest == Dest::Pn) pnLevel.kind = RtfListKind::UpperRoman; break;
+    case Cw::PnLcRm: if (dest == Dest::Pn) pnLevel.kind = RtfListKind::LowerRoman; break;
+    case Cw::PnStart: if (dest == Dest::Pn) pnLevel.startAt = std::clamp(param, 0, 32767); break;
+    case Cw::PnF:
+        if (dest == Dest::Pn) {
+            auto it = fonts.constFind(param);
+            if (it != fonts.cend()) {
+                pnLevel.fontName = it->name;
+                s.chr.fontCharset = it->charset;
+                s.codePage = it->charset == 2 ? RtfCodePage::kSymbol : s.codePage;
+            }
+        }
+        break;
+    }
+}
+
+void RtfReader::Private::controlSymbol(unsigned char symbol)
+{
+    if (symbol == '*') {
+        starPending = true;
+        return;
+    }
+    starPending = false;
+    if (ucSkip > 0) {
+        --ucSkip;
+        return;
+    }
+    switch (symbol) {
+    case '\\':
+    case '{':
+    case '}': {
+        const char c = static_cast<char>(symbol);
+        textBytes(&c, 1);
+        break;
+    }
+    case '~': appendChar(u'\u00A0'); break;
+    case '_': appendChar(u'\u2011'); break;
+    case '-': appendChar(u'\u00AD'); break;
+    default: break; // \: \| and unknown symbols
+    }
+}
+
+// --- text ------------------------------------------------------------------------------------
+
+QString* RtfReader::Private::textSink()
+{
+    switch (top().dest) {
+    case Dest::Body: {
+        if (suppressed())
+            return nullptr;
+        beginContent();
+        const RtfCharFormat& format = top().chr;
+        if (!run.isEmpty() && !(runFormat == format))
+            flushRun();
+        if (run.isEmpty())
+            runFormat = format;
+        return &run;
+    }
+    case Dest::FieldInst:
+        if (top().fieldIndex >= 0 && static_cast<std::size_t>(top().fieldIndex) < fields.size()) {
+            QString& instruction = fields[static_cast<std::size_t>(top().fieldIndex)].instruction;
+            return instruction.size() < 65536 ? &instruction : nullptr;
+        }
+        return nullptr;
+    case Dest::FontTable:
+    case Dest::StyleSheet:
+    case Dest::ObjClass:
+    case Dest::LevelText:
+    case Dest::LevelNumbers:
+    case Dest::ListText:
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        return destText.size() < 65536 ? &destText : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void RtfReader::Private::appendChar(char16_t c)
+{
+    if (ucSkip > 0) {
+        --ucSkip;
+        return;
+    }
+    pendingLead = -1;
+    if (QString* sink = textSink())
+        sink->append(QChar(c));
+}
+
+void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t n, int codePageNumber)
+{
+    const RtfCodePage& page = RtfCodePage::get(codePageNumber);
+    reserveFor(sink, static_cast<qsizetype>(n));
+    const qsizetype start = sink.size();
+    sink.resize(start + static_cast<qsizetype>(n) + 1);
+    char16_t* out = reinterpret_cast<char16_t*>(sink.data()) + start;
+    char16_t* const begin = out;
+    const auto* in = reinterpret_cast<const unsigned char*>(p);
+    const auto* end = in + n;
+    if (!page.isDoubleByte()) {
+        while (in < end) {
+            const unsigned char b = *in++;
+            *out++ = b < 0x80 ? static_cast<char16_t>(b) : page.single(b);
+        }
+    } else {
+        while (in < end) {
+            const unsigned char b = *in++;
+            if (pendingLead >= 0) {
+                *out++ = page.pair(static_cast<unsigned char>(pendingLead), b);
+                pendingLead = -1;
+            } else if (b >= 0x80 && page.isLeadByte(b)) {
+                pendingLead = b;
+            } else {
+                *out++ = b < 0x80 ? static_cast<char16_t>(b) : page.single(b);
+            }
+        }
+    }
+    sink.resize(start + (out - begin));
+}
+
+void RtfReader::Private::splitTableText(const char* p, std::size_t n)
+{
+    // Font and colour table entries end at ';'.
+    State& s = top();
+    while (n > 0) {
+        const char* semicolon = static_cast<const char*>(memchr(p, ';', n));
+        const std::size_t part = semicolon ? static_cast<std::size_t>(semicolon - p) : n;
+        if (s.dest == Dest::FontTable && part > 0 && destText.size() < 4096)
+            appendDecoded(destText, p, part, s.codePage);
+        if (!semicolon)
+            return;
+        if (s.dest == Dest::FontTable) {
+            finishFontEntry();
+        } else {
+            colors.push_back(colorComponents ? QColor(red, green, blue) : QColor());
+            red = green = blue = 0;
+            colorComponents = false;
+        }
+        p += part + 1;
+        n -= part + 1;
+    }
+}
+
+void RtfReader::Private::textBytes(const char* p, std::size_t n)
+{
+    if (ucSkip > 0) {
+        const std::size_t skipped = std::min<std::size_t>(n, static_cast<std::size_t>(ucSkip));
+        ucSkip -= static_cast<int>(skipped);
+        p += skipped;
+        n -= skipped;
+        if (n == 0)
+            return;
+    }
+    State& s = top();
+    switch (s.dest) {
+    case Dest::Picture:
+    case Dest::ObjData: {
+        QByteArray& out = s.dest == Dest::Picture ? picture.data : objectData;
+        reserveFor(out, static_cast<qsizetype>(n / 2 + 1));
+        const qsizetype start = out.size();
+        out.resize(start + static_cast<qsizetype>(n / 2 + 1));
+        char* dst = out.data() + start;
+        char* const dstBegin = dst;
+        const auto* in = reinterpret_cast<const unsigned char*>(p);
+        const auto* end = in + n;
+        int hi = nibble;
+        while (in < end) {
+            const int v = kHex[*in++];
+            if (v < 0)
+                continue;
+            if (hi < 0) {
+                hi = v;
+            } else {
+                *dst++ = static_cast<char>((hi << 4) | v);
+                hi = -1;
+            }
+        }
+        nibble = hi;
+        out.resize(start + (dst - dstBegin));
+        return;
+    }
+    case Dest::FontTable:
+    case Dest::ColorTable:
+        splitTableText(p, n);
+        return;
+    default:
+        break;
+    }
+    if (QString* sink = textSink())
+        appendDecoded(*sink, p, n, s.codePage);
+}
+
+void RtfReader::Private::hexByte(unsigned char byte)
+{
+    starPending = false;
+    if (ucSkip > 0) {
+        --ucSkip;
+        return;
+    }
+    const Dest dest = top().dest;
+    if (dest == Dest::Picture || dest == Dest::ObjData) {
+        (dest == Dest::Picture ? picture.data : objectData).append(static_cast<char>(byte));
+        return;
+    }
+    if (dest == Dest::FontTable || dest == Dest::ColorTable) {
+        const char c = static_cast<char>(byte);
+        if (c == ';') {
+            // an escaped semicolon is part of the name
+            if (dest == Dest::FontTable && destText.size() < 4096)
+                destText.append(u';');
+            return;
+        }
+        splitTableText(&c, 1);
+        return;
+    }
+    if (QString* sink = textSink()) {
+        const char c = static_cast<char>(byte);
+        appendDecoded(*sink, &c, 1, top().codePage);
+    }
+}
+
+void RtfReader::Private::binary(std::string_view bytes)
+{
+    starPending = false;
+    if (ucSkip > 0) {
+        --ucSkip;
+        return;
+    }
+    const Dest dest = top().dest;
+    if (dest == Dest::Picture)
+        picture.data.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    else if (dest == Dest::ObjData)
+        objectData.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// --- properties ------------------------------------------------------------------------------
+
+void RtfReader::Private::applyFont(State& s, int number)
+{
+    // number < 0: the font is already in s.chr (a style was applied); only its page follows.
+    int cp = 0;
+    if (number >= 0) {
+        auto it = fonts.constFind(number);
+        if (it == fonts.cend())
+            return;
+        s.chr.fontName = it->name;
+        s.chr.fontCharset = it->charset;
+        s.fontSet = true;
+        if (it->codePage != 0)
+            cp = RtfCodePage::get(it->codePage).number();
+    }
+    if (cp == 0)
+        cp = RtfCodePage::forCharset(s.chr.fontCharset);
+    s.codePage = cp != 0 ? cp : defaultCodePage;
+}
+
+void RtfReader::Private::finishFontEntry()
+{
+    if (!fontEntryPending && destText.isEmpty())
+        return;
+    Font font = currentFont;
+    font.name = destText.trimmed();
+    if (fonts.size() < 32768)
+        fonts.insert(currentFontNumber, font);
+    destText.clear();
+    fontEntryPending = false;
+    currentFont = Font{};
+}
+
+RtfBorder* RtfReader::Private::borderOf(State& s)
+{
+    switch (s.borderSide) {
+    case 1: return &s.para.borderLeft;
+    case 2: return &s.para.borderTop;
+    case 3: return &s.para.borderRight;
+    case 4: return &s.para.borderBottom;
+    default: return nullptr;
+    }
+}
+
+void RtfReader::Private::setBorderStyle(int style)
+{
+    State& s = top();
+    if (s.borderSide == 6) {
+        if (style != 0)
+            rowDef().borders = true;
+        return;
+    }
+    if (RtfBorder* b = borderOf(s)) {
+        b->style = style;
+        if (style != 0 && b->width == 0)
+            b->width = 15;
+    } else if (s.borderSide == 5) {
+        for (RtfBorder* side : {&s.para.borderLeft, &s.para.borderTop, &s.para.borderRight, &s.para.borderBottom}) {
+            side->style = style;
+            if (style != 0 && side->width == 0)
+                side->width = 15;
+        }
+    }
+}
+
+int RtfReader::Private::announce(const RtfList& list)
+{
+    for (std::size_t i = 0; i < announced.size(); ++i)
+        if (announced[i] == list)
+            return static_cast<int>(i);
+    if (announced.size() >= 4096)
+        return -1;
+    announced.push_back(list);
+    const int index = static_cast<int>(announced.size()) - 1;
+    flushRun();
+    builder.listDefined(index, list);
+    return index;
+}
+
+int RtfReader::Private::listIndexForLs(int ls)
+{
+    if (auto it = indexByLs.constFind(ls); it != indexByLs.cend())
+        return *it;
+    int index = -1;
+    auto ov = overrides.constFind(ls);
+    if (ov != overrides.cend()) {
+        auto def = listsById.find(*ov);
+        if (def != listsById.end() && !def->list.levels.isEmpty()) {
+            if (def->index < 0)
+                def->index = announce(def->list);
+            index = def->index;
+        }
+    }
+    if (index >= 0 && indexByLs.size() < 4096)
+        indexByLs.insert(ls, index); // unknown numbers may still be defined later
+    return index;
+}
+
+void RtfReader::Private::finishListLevel(const State& popped)
+{
+    RtfListLevel level = currentLevel;
+    level.kind = kindOfNfc(currentNfc);
+    level.leftIndent = popped.para.leftIndent;
+    level.firstIndent = popped.para.firstIndent;
+    if (popped.fontSet)
+        level.fontName = popped.chr.fontName;
+    // \leveltext: a length, then the text in which the characters at the positions listed by
+    // \levelnumbers are the numbers of the levels they stand for.
+    QString format;
+    if (!levelText.isEmpty()) {
+        const int length = std::min<int>(levelText.at(0).unicode(), static_cast<int>(levelText.size()) - 1);
+        std::vector<bool> placeholder(static_cast<std::size_t>(std::max(length, 0)) + 1, false);
+        for (const QChar c : levelNumbers) {
+            const int pos = c.unicode();
+            if (pos >= 1 && pos <= length)
+                placeholder[static_cast<std::size_t>(pos)] = true;
+        }
+        for (int i = 1; i <= length; ++i) {
+            const QChar c = levelText.at(i);
+            if (placeholder[static_cast<std::size_t>(i)] && c.unicode() < 9)
+                format += levelPlaceholder(c.unicode());
+            else if (c != u';')
+                format += c;
+        }
+    }
+    if (level.kind == RtfListKind::Bullet) {
+        level.formatString = format.isEmpty() ? QStringLiteral("\u2022") : format;
+    } else if (level.kind == RtfListKind::None) {
+        level.formatString = format;
+    } else {
+        level.formatString = format.isEmpty() ? levelPlaceholder(static_cast<int>(currentList.levels.size())) + u'.' : format;
+    }
+    if (currentList.levels.size() < 9)
+        currentList.levels.append(level);
+}
+
+void RtfReader::Private::finishPn(State& parent)
+{
+    RtfListLevel level = pnLevel;
+    if (pnBullet) {
+        level.kind = RtfListKind::Bullet;
+        level.formatString = pnBefore.isEmpty() ? QStringLiteral("\u2022") : pnBefore;
+    } else {
+        level.formatString = pnBefore + levelPlaceholder(pnLevelNo) + pnAfter;
+    }
+    RtfList list;
+    for (int i = 0; i <= pnLevelNo; ++i)
+        list.levels.append(level);
+    parent.para.listIndex = announce(list);
+    parent.para.listLevel = pnLevelNo;
+}
+
+void RtfReader::Private::finishPicture(const State& popped)
+{
+    if (popped.objectResult) {
+        if (objectOpen && !objectHasPicture) {
+            object.pictureFormat = picture.format;
+            object.pictureData = picture.data;
+            object.pictureSize = picture.displaySize();
+            objectHasPicture = true;
+        }
+    } else if (top().dest == Dest::Body) {
+        beginContent();
+        flushRun();
+        builder.picture(picture, popped.chr);
+    }
+    picture = RtfPicture{};
+}
+
+void RtfReader::Private::finishObject()
+{
+    if (!objectOpen)
+        return;
+    objectOpen = false;
+    if (auto ole = Ole1Stream::parse(object.oleStream)) {
+        if (object.className.isEmpty())
+            object.className = QString::fromLatin1(ole->className);
+        object.topic = QString::fromLatin1(ole->topic);
+        object.item = QString::fromLatin1(ole->item);
+        object.nativeData = ole->nativeData;
+        if (ole->formatId == Ole1Stream::kFormatLinked)
+            object.linked = true;
+    }
+    if (object.pictureSize.isEmpty() && object.sizeTwips.width() > 0 && object.sizeTwips.height() > 0)
+        object.pictureSize = QSize(std::max(1, object.sizeTwips.width() / 15), std::max(1, object.sizeTwips.height() / 15));
+    if (top().dest == Dest::Body && !suppressed()) {
+        beginContent();
+        flushRun();
+        builder.object(object, top().chr);
+    }
+    object = EmbeddedObject{};
+}
+
+// --- body events -----------------------------------------------------------------------------
+
+void RtfReader::Private::flushRun()
+{
+    pendingLead = -1;
+    if (run.isEmpty())
+        return;
+    builder.text(run, runFormat);
+    run.resize(0);
+}
+
+void RtfReader::Private::beginContent()
+{
+    ensureTableLevel(wantedTableLevel());
+    paraPending = true;
+}
+
+RtfParaFormat RtfReader::Private::paraFormatForEmit(int level)
+{
+    RtfParaFormat format = top().para;
+    format.tableLevel = level;
+    if (nextPageBreakBefore) {
+        format.pageBreakBefore = true;
+        nextPageBreakBefore = false;
+    }
+    return format;
+}
+
+void RtfReader::Private::endParagraph(bool pageBreak)
+{
+    const int level = wantedTableLevel();
+    ensureTableLevel(level);
+    flushRun();
+    builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), pageBreak);
+    paraPending = false;
+}
+
+void RtfReader::Private::ensureTableLevel(int level)
+{
+    level = std::min(level, 64);
+    if (static_cast<int>(tables.size()) == level && (level == 0 || tables.back().cellOpen))
+        return;
+    if (paraPending && static_cast<int>(tables.size()) != level) {
+        // The paragraph before the table change ends where it stands.
+        flushRun();
+        builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), false);
+        paraPending = false;
+    }
+    while (static_cast<int>(tables.size()) > level)
+        closeTableLevel();
+    // Outer rows and cells open before the tables inside them.
+    for (int l = 1; l <= level; ++l) {
+        if (static_cast<int>(tables.size()) < l) {
+            flushRun();
+            builder.tableStart();
+            tables.push_back(TableLevel{});
+        }
+        TableLevel& t = tables[static_cast<std::size_t>(l - 1)];
+        if (!t.rowOpen) {
+            builder.rowStart();
+            t.rowOpen = true;
+        }
+        if (!t.cellOpen) {
+            builder.cellStart();
+            t.cellOpen = true;
+        }
+    }
+}
+
+void RtfReader::Private::closeTableLevel()
+{
+    TableLevel& t = tables.back();
+    if (t.cellOpen) {
+        if (paraPending) {
+            flushRun();
+            builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), false);
+            paraPending = false;
+        }
+        builder.cellEnd();
+        t.cellOpen = false;
+    }
+    if (t.rowOpen) {
+        const std::size_t level = tables.size() - 1;
+        builder.rowEnd(level < rowDefs.size() ? rowDefs[level] : RtfRowFormat{});
+        t.rowOpen = false;
+    }
+    builder.tableEnd();
+    tables.pop_back();
+}
+
+void RtfReader::Private::cellEnd(int level)
+{
+    if (suppressed())
+        return;
+    level = std::min(level, 64);
+    // A cell whose paragraphs lack \intbl still belongs to the table it ends.
+    ensureTableLevel(level);
+    flushRun();
+    builder.paragraphEnd(paraFormatForEmit(level), false);
+    paraPending = false;
+    builder.cellEnd();
+    tables.back().cellOpen = false;
+}
+
+void RtfReader::Private::rowEnd(int level)
+{
+    if (suppressed())
+        return;
+    level = std::min(level, 64);
+    if (static_cast<int>(tables.size()) < level)
+        return; // no such table open
+    while (static_cast<int>(tables.size()) > level)
+        closeTableLevel();
+    TableLevel& t = tables.back();
+    if (t.cellOpen) {
+        if (paraPending) {
+            flushRun();
+            builder.paragraphEnd(paraFormatForEmit(level), false);
+            paraPending = false;
+            builder.cellEnd();
+        } else {
+            builder.cellEnd(); // an opened cell without content: keep the calls balanced
+        }
+        t.cellOpen = false;
+    }
+    if (t.rowOpen) {
+        const std::size_t index = static_cast<std::size_t>(level - 1);
+        builder.rowEnd(index < rowDefs.size() ? rowDefs[index] : RtfRowFormat{});
+        t.rowOpen = false;
+    }
+}
+
+void RtfReader::Private::finish()
+{
+    if (fields.size() > 0) {
+        for (Field& field : fields)
+            if (field.hyperlinkOpen) {
+                flushRun();
+                builder.hyperlinkEnd();
+                field.hyperlinkOpen = false;
+            }
+        fields.clear();
+    }
+    if (paraPending) {
+        flushRun();
+        builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), false);
+        paraPending = false;
+    }
+    while (!tables.empty())
+        closeTableLevel();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/rtf/rtf_builder.h"
+
+#include <QByteArrayView>
+
+#include <cstddef>
+
+// Reads RTF bytes and tells a builder what they hold (see RtfBuilder). Groups, destinations,
+// the font, colour and style tables, character and paragraph properties, code pages, \uN with
+// \ucN, fields, pictures, objects, lists and tables are resolved here; headers, footers,
+// footnotes, annotations and unknown \* destinations are not part of the body and are skipped.
+//
+// Any bytes are accepted: a file that does not start with "{\rtf" is read as RTF all the same,
+// unbalanced braces, truncation, endless words or parameters, odd hex and unknown code pages
+// give what could be read. Nesting deeper than kMaxDepth shares the deepest group's state. The
+// reader never throws for bad input; memory stays within a small multiple of the input. One
+// reader reads one document; call read() once.
+class RtfReader {
+public:
+    static constexpr int kMaxDepth = 1000;
+
+    explicit RtfReader(RtfBuilder& builder);
+    ~RtfReader();
+    RtfReader(const RtfReader&) = delete;
+    RtfReader& operator=(const RtfReader&) = delete;
+
+    void read(QByteArrayView rtf);
+
+    // What the reading met that it could not take (unbalanced braces, a truncated end); zero
+    // for a well-formed file.
+    int damageCount() const;
+
+private:
+    struct Private;
+    Private* d;
+};

@@ -1,0 +1,327 @@
+#include "platform/rtf/rtf_reader.h"
+
+#include "platform/rtf/ole1_stream.h"
+#include "platform/testsupport/test_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes every event as a short line, so a test can state what a document holds.
+class RecordingBuilder : public RtfBuilder {
+public:
+    QStringList events;
+    QString plain; // paragraphs separated by \n, tabs as \t, cells by |
+    std::vector<RtfCharFormat> formats;
+    std::vector<RtfParaFormat> paras;
+    std::vector<RtfPicture> pictures;
+    std::vector<EmbeddedObject> objects;
+    std::vector<RtfList> lists;
+    std::vector<RtfRowFormat> rows;
+
+    void text(QStringView t, const RtfCharFormat& f) override
+    {
+        events << QStringLiteral("text:") + t.toString();
+        plain += t;
+        formats.push_back(f);
+    }
+    void tab(const RtfCharFormat&) override { events << QStringLiteral("tab"); plain += u'\t'; }
+    void lineBreak(const RtfCharFormat&) override { events << QStringLiteral("line"); plain += u'\v'; }
+    void paragraphEnd(const RtfParaFormat& f, bool pageBreak) override
+    {
+        events << (pageBreak ? QStringLiteral("par+page") : QStringLiteral("par"));
+        plain += u'\n';
+        paras.push_back(f);
+    }
+    void picture(const RtfPicture& p, const RtfCharFormat&) override
+    {
+        events << QStringLiteral("picture:") + QString::fromLatin1(p.format);
+        pictures.push_back(p);
+    }
+    void object(const EmbeddedObject& o, const RtfCharFormat&) override
+    {
+        events << QStringLiteral("object:") + o.className;
+        objects.push_back(o);
+    }
+    void hyperlinkStart(const QString& target) override { events << QStringLiteral("link:") + target; }
+    void hyperlinkEnd() override { events << QStringLiteral("/link"); }
+    void listDefined(int index, const RtfList& list) override
+    {
+        events << QStringLiteral("list:%1").arg(index);
+        lists.push_back(list);
+    }
+    void listText(const QString& t, const RtfCharFormat&) override { events << QStringLiteral("listtext:") + t; }
+    void tableStart() override { events << QStringLiteral("table"); }
+    void rowStart() override { events << QStringLiteral("row"); }
+    void cellStart() override { events << QStringLiteral("cell"); }
+    void cellEnd() override { events << QStringLiteral("/cell"); plain += u'|'; }
+    void rowEnd(const RtfRowFormat& f) override { events << QStringLiteral("/row"); rows.push_back(f); }
+    void tableEnd() override { events << QStringLiteral("/table"); }
+};
+
+RecordingBuilder readRtf(const QByteArray& rtf)
+{
+    RecordingBuilder builder;
+    RtfReader reader(builder);
+    reader.read(rtf);
+    return builder;
+}
+
+// Joins consecutive text events, which the reader may split where formats change.
+QStringList merged(const QStringList& events)
+{
+    QStringList out;
+    for (const QString& e : events) {
+        if (e.startsWith(u"text:") && !out.isEmpty() && out.last().startsWith(u"text:"))
+            out.last() += e.mid(5);
+        else
+            out << e;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RtfReader, DecodesTextInCodePagesUnicodeAndSpecialCharacters)
+{
+    struct Case {
+        const char* rtf;
+        QString text;
+    } cases[] = {
+        {R"({\rtf1\ansi Gr\'fc\'dfe\par})", QStringLiteral("Grüße\n")},
+        {R"({\rtf1\ansi\ansicpg1250 za\'bf\'f3\'b3\'e6\par})", QStringLiteral("zażółć\n")},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset204 Arial;}}\f0 \'cf\'f0\'e8\par})", QStringLiteral("При\n")},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS Gothic;}}\f0 \'94\'4e\par})", QStringLiteral("年\n")},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset2 Symbol;}}\f0 a\'b7\par})", QStringLiteral("a\u00B7\n")},
+        {R"({\rtf1\ansi\uc1 \u8364?x\uc2\u8364\'80\'80y\par})", QStringLiteral("€x€y\n")},
+        {R"({\rtf1\ansi \u-3913?\par})", QStringLiteral("\uF0B7\n")},
+        {R"({\rtf1\ansi a\emdash b\endash c\bullet\lquote\rquote\ldblquote\rdblquote\~\_\-\{\}\\\par})",
+         QStringLiteral("a—b–c•‘’“”\u00A0\u2011\u00AD{}\\\n")},
+        {R"({\rtf1\ansi a\tab b\line c\par d})", QStringLiteral("a\tb\vc\nd\n")},
+        {R"({\rtf1\ansi\ansicpg99999 \'e4\par})", QStringLiteral("ä\n")},
+        {"no rtf at all", QStringLiteral("no rtf at all\n")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readRtf(c.rtf).plain, c.text) << c.rtf;
+}
+
+TEST(RtfReader, UnicodeSkipCountsHexBytesAndEndsAtGroupEnd)
+{
+    const QByteArray sample = testpaths::readAll(testpaths::rtfSample("testRTFUnicodeUCNControlWordCharacterDoubling.rtf"));
+    ASSERT_FALSE(sample.isEmpty());
+    EXPECT_EQ(readRtf(sample).plain.trimmed(), QStringLiteral("0 \u5E74 abc \u5FF5"));
+    EXPECT_EQ(readRtf(R"({\rtf1 {\uc3\u8364 a}bc\par})").plain, QStringLiteral("€bc\n"));
+}
+
+TEST(RtfReader, ResolvesCharacterPropertiesAndStyles)
+{
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}{\f1\froman Times New Roman;}})"
+                           R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
+                           R"({\stylesheet{\s0 Normal;}{\s1\qc\b\fs40 Heading;}{\*\cs2\i\cf2 Emph;}})"
+                           R"(\pard\plain\s1 Title\par)"
+                           R"(\pard\plain plain {\b\i\ul\strike\f1\fs32\cf1\highlight2 x}{\cs2 e}{\super s}{\up6 u}{\v h}{\scaps c}{\uldb d}{\expndtw20\charscalex80 w}\par})";
+    RecordingBuilder b = readRtf(rtf);
+    ASSERT_EQ(b.paras.size(), 2u);
+    EXPECT_EQ(b.paras[0].alignment, RtfAlignment::Center);
+    EXPECT_EQ(b.paras[0].styleName, QStringLiteral("Heading"));
+    EXPECT_TRUE(b.formats[0].bold);
+    EXPECT_EQ(b.formats[0].fontSize, 40);
+    EXPECT_EQ(b.formats[0].fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(b.paras[1].alignment, RtfAlignment::Left);
+    const RtfCharFormat& x = b.formats[2];
+    EXPECT_TRUE(x.bold && x.italic && x.strike);
+    EXPECT_EQ(x.underline, RtfUnderline::Single);
+    EXPECT_EQ(x.fontName, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(x.fontSize, 32);
+    EXPECT_EQ(x.color, QColor(255, 0, 0));
+    EXPECT_EQ(x.highlight, QColor(0, 0, 255));
+    EXPECT_TRUE(b.formats[3].italic);
+    EXPECT_EQ(b.formats[3].color, QColor(0, 0, 255));
+    EXPECT_EQ(b.formats[4].script, RtfScript::Superscript);
+    EXPECT_EQ(b.formats[5].verticalOffset, 6);
+    EXPECT_TRUE(b.formats[6].hidden);
+    EXPECT_TRUE(b.formats[7].smallCaps);
+    EXPECT_EQ(b.formats[8].underline, RtfUnderline::Double);
+    EXPECT_EQ(b.formats[9].spacing, 20);
+    EXPECT_EQ(b.formats[9].scale, 80);
+}
+
+TEST(RtfReader, ReadsParagraphPropertiesAndBreaks)
+{
+    const QByteArray rtf = R"({\rtf1\pard\qj\li720\ri360\fi-360\sb120\sa240\sl360\slmult1\keep\keepn)"
+                           R"(\brdrb\brdrs\brdrw30 a\par\pard b\page c\sect d\par})";
+    RecordingBuilder b = readRtf(rtf);
+    EXPECT_EQ(merged(b.events), QStringList({"text:a", "par", "text:b", "par+page", "text:c", "par", "text:d", "par"}));
+    const RtfParaFormat& p = b.paras[0];
+    EXPECT_EQ(p.alignment, RtfAlignment::Justify);
+    EXPECT_EQ(p.leftIndent, 720);
+    EXPECT_EQ(p.rightIndent, 360);
+    EXPECT_EQ(p.firstIndent, -360);
+    EXPECT_EQ(p.spaceBefore, 120);
+    EXPECT_EQ(p.spaceAfter, 240);
+    EXPECT_EQ(p.lineSpacing, 360);
+    EXPECT_TRUE(p.lineSpacingMultiple && p.keepTogether && p.keepWithNext);
+    EXPECT_EQ(p.borderBottom.style, 1);
+    EXPECT_EQ(p.borderBottom.width, 30);
+    EXPECT_EQ(b.paras[1].leftIndent, 0);
+}
+
+TEST(RtfReader, SkipsDestinationsThatAreNotBody)
+{
+    const QByteArray rtf = R"({\rtf1{\info{\title T}{\author A}}{\header H}{\footer F})"
+                           R"({\*\unknowndest U}{\*\bkmkstart b}x{\footnote\pard fn}y{\annotation a}{\unknownword z}\par})";
+    EXPECT_EQ(readRtf(rtf).plain, QStringLiteral("xyz\n"));
+}
+
+TEST(RtfReader, GivesHyperlinksTheirTargetAndOtherFieldsTheirResult)
+{
+    const QByteArray rtf = R"({\rtf1 a{\field{\*\fldinst{HYPERLINK "http://example.org/x"}}{\fldrslt{\ul link}}}b)"
+                           R"({\field{\*\fldinst HYPERLINK \\l "mark"}{\fldrslt m}})"
+                           R"({\field{\*\fldinst SYMBOL 183 \\f "Symbol"}{\fldrslt s}}{\field{\*\fldinst PAGE}{\fldrslt 7}}\par})";
+    RecordingBuilder b = readRtf(rtf);
+    EXPECT_EQ(merged(b.events), QStringList({"text:a", "link:http://example.org/x", "text:link", "/link", "text:b",
+                                             "link:#mark", "text:m", "/link", "text:s7", "par"}));
+}
+
+TEST(RtfReader, ReadsPicturesInHexAndBinary)
+{
+    QByteArray rtf = R"({\rtf1{\pict\pngblip\picw10\pich20\picwgoal300\pichgoal600 89504e47 0d0a}x)"
+                     R"({\*\shppict{\pict\jpegblip\picscalex50\picscaley50\picwgoal1500\pichgoal1500 ffd8}}{\nonshppict{\pict\wmetafile8 0102}})"
+                     R"({\pict\wmetafile8\picw2540\pich1270\bin3 )";
+    rtf += QByteArray("\x01}\x02", 3);
+    rtf += R"(}\par})";
+    RecordingBuilder b = readRtf(rtf);
+    EXPECT_EQ(merged(b.events), QStringList({"picture:png", "text:x", "picture:jpeg", "picture:wmf", "par"}));
+    EXPECT_EQ(b.pictures[0].data, QByteArray("\x89PNG\r\n"));
+    EXPECT_EQ(b.pictures[0].displaySize(), QSize(20, 40));
+    EXPECT_EQ(b.pictures[1].displaySize(), QSize(50, 50));
+    EXPECT_EQ(b.pictures[2].data, QByteArray("\x01}\x02", 3));
+    EXPECT_EQ(b.pictures[2].displaySize(), QSize(96, 48));
+}
+
+TEST(RtfReader, DecodesObjectsWithTheirOle1StreamAndResultPicture)
+{
+    Ole1Stream ole;
+    ole.className = "Equation.3";
+    ole.nativeData = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12);
+    const QByteArray rtf = R"({\rtf1 a{\object\objemb\objw1200\objh600{\*\objclass Equation.3}{\*\objdata )"
+        + ole.serialize().toHex() + R"(}{\result{\pict\wmetafile8\picwgoal1200\pichgoal600 0102}text}}b\par})";
+    RecordingBuilder b = readRtf(rtf);
+    EXPECT_EQ(merged(b.events), QStringList({"text:a", "object:Equation.3", "text:b", "par"}));
+    ASSERT_EQ(b.objects.size(), 1u);
+    const EmbeddedObject& o = b.objects[0];
+    EXPECT_EQ(o.nativeData, ole.nativeData);
+    EXPECT_EQ(o.oleStream, ole.serialize());
+    EXPECT_EQ(o.sizeTwips, QSize(1200, 600));
+    EXPECT_EQ(o.pictureFormat, QByteArray("wmf"));
+    EXPECT_EQ(o.pictureData, QByteArray("\x01\x02"));
+    EXPECT_EQ(o.pictureSize, QSize(80, 40));
+}
+
+TEST(RtfReader, EmbeddedPackageSampleGivesOneObject)
+{
+    RecordingBuilder b = readRtf(testpaths::readAll(testpaths::rtfSample("test_embedded_package.rtf")));
+    ASSERT_EQ(b.objects.size(), 1u);
+    EXPECT_EQ(b.objects[0].className, QStringLiteral("Package"));
+    EXPECT_FALSE(b.objects[0].nativeData.isEmpty());
+    EXPECT_FALSE(b.objects[0].pictureData.isEmpty());
+}
+
+TEST(RtfReader, ReadsListTablesAndOldParagraphNumbering)
+{
+    const QByteArray rtf = R"({\rtf1{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0\levelstartat3{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc23{\leveltext\'01\u8226 ?;}{\levelnumbers;}}\listid77}})"
+                           R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls1}})"
+                           R"({\listtext 3.\tab}\pard\ls1 one\par\pard\ls1\ilvl1 two\par)"
+                           R"({\pntext\'b7\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}old\par})";
+    RecordingBuilder b = readRtf(rtf);
+    ASSERT_EQ(b.lists.size(), 2u);
+    ASSERT_EQ(b.lists[0].levels.size(), 2);
+    EXPECT_EQ(b.lists[0].levels[0].kind, RtfListKind::Decimal);
+    EXPECT_EQ(b.lists[0].levels[0].startAt, 3);
+    EXPECT_EQ(b.lists[0].levels[0].formatString, QStringLiteral("%0:s."));
+    EXPECT_EQ(b.lists[0].levels[0].leftIndent, 720);
+    EXPECT_EQ(b.lists[0].levels[1].kind, RtfListKind::Bullet);
+    EXPECT_EQ(b.lists[0].levels[1].formatString, QStringLiteral("\u2022"));
+    EXPECT_EQ(b.paras[0].listIndex, 0);
+    EXPECT_EQ(b.paras[1].listLevel, 1);
+    EXPECT_EQ(b.paras[2].listIndex, 1);
+    EXPECT_EQ(b.lists[1].levels[0].kind, RtfListKind::Bullet);
+    EXPECT_TRUE(merged(b.events).contains(QStringLiteral("listtext:3.\t")));
+    EXPECT_EQ(b.plain, QStringLiteral("one\ntwo\nold\n"));
+}
+
+TEST(RtfReader, ReadsTablesAndNestedTables)
+{
+    const QByteArray rtf = R"({\rtf1 before\par\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row)"
+                           R"(\trowd\cellx1000\cellx3000\pard\intbl c\cell)"
+                           R"(\pard\intbl\itap2 n1\nestcell n2\nestcell{\*\nesttableprops\trowd\cellx500\cellx900\nestrow}{\nonesttables\par})"
+                           R"(\pard\intbl after nested\cell\row\pard after\par})";
+    RecordingBuilder b = readRtf(rtf);
+    EXPECT_EQ(merged(b.events),
+        QStringList({"text:before", "par", "table", "row", "cell", "text:a", "par", "/cell", "cell", "text:b", "par", "/cell", "/row",
+                     "row", "cell", "text:c", "par", "/cell", "cell", "table", "row", "cell", "text:n1", "par", "/cell", "cell",
+                     "text:n2", "par", "/cell", "/row", "/table", "text:after nested", "par", "/cell", "/row", "/table",
+                     "text:after", "par"}));
+    ASSERT_EQ(b.rows.size(), 3u);
+    EXPECT_EQ(b.rows[0].cells.size(), 2);
+    EXPECT_EQ(b.rows[0].cells[1].rightEdge, 2000);
+    EXPECT_EQ(b.rows[1].cells[1].rightEdge, 900);
+    EXPECT_EQ(b.rows[2].cells[1].rightEdge, 3000);
+}
+
+TEST(RtfReader, SurvivesDamagedInput)
+{
+    QByteArray deep(200000, '{');
+    deep += "x";
+    QByteArray longWord = "{\\rtf1 \\" + QByteArray(100000, 'a') + "123456789012345678901234567890 y}";
+    const QByteArray cases[] = {
+        "{\\rtf1 a}}}}b\\par}",
+        "{\\rtf1 {{{ a",
+        "{\\rtf1 {\\pict\\pngblip\\bin99999 abc",
+        "{\\rtf1 \\'4",
+        "{\\rtf1 \\",
+        "{\\rtf1 \\u",
+        "{\\rtf1 \\uc99999999999\\u-99999999999 x}",
+        "{\\rtf1 \\cell\\row\\nestrow\\nestcell\\cell}",
+        "{\\rtf1 {\\object{\\result{\\object{\\result x}}}}}",
+        "{\\rtf1 {\\field{\\fldrslt{\\field{\\*\\fldinst HYPERLINK}}}}}",
+        deep,
+        longWord,
+    };
+    for (const QByteArray& rtf : cases) {
+        RecordingBuilder b;
+        RtfReader reader(b);
+        reader.read(rtf);
+        int depth = 0;
+        for (const QString& e : b.events) {
+            if (e == u"table")
+                ++depth;
+            if (e == u"/table")
+                --depth;
+            EXPECT_GE(depth, 0);
+        }
+        EXPECT_EQ(depth, 0) << rtf.left(60).constData();
+    }
+    EXPECT_EQ(readRtf(deep).plain, QStringLiteral("x\n"));
+    EXPECT_EQ(readRtf(longWord).plain, QStringLiteral(" y\n").mid(1));
+}
+
+TEST(RtfReader, ReadsRealWorldSamples)
+{
+    struct Case {
+        const char* file;
+        QString expected;
+    } cases[] = {
+        {"testRTFWindowsCodepage1250.rtf", QStringLiteral("zażółć gęślą jaźń")},
+        {"testRTFHyperlinkAndStyles.rtf", QStringLiteral("Dip, Caesar.doc")},
+        {"testRTF-ms932.rtf", QStringLiteral("こんにちは\nTest\nテスト")},
+        {"testRTFWord2010CzechCharacters.rtf", QStringLiteral("\u010C")},
+        {"testRTFVarious.rtf", QStringLiteral("Footnote appears here")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = testpaths::readAll(testpaths::rtfSample(QString::fromLatin1(c.file)));
+        ASSERT_FALSE(bytes.isEmpty()) << c.file;
+        RecordingBuilder b = readRtf(bytes);
+        EXPECT_TRUE(b.plain.contains(c.expected)) << c.file << "\n" << b.plain.left(2000).toStdString();
+    }
+}

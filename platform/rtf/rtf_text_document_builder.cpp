@@ -1,0 +1,502 @@
+#include "platform/rtf/rtf_text_document_builder.h"
+
+#include "platform/rtf/rtf_reader.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <QtEndian>
+
+#include <mutex>
+
+namespace {
+
+std::mutex& rendererMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+RtfTextDocumentBuilder::PictureRenderer& renderer()
+{
+    static RtfTextDocumentBuilder::PictureRenderer r;
+    return r;
+}
+
+// A DIB (\dibitmap) as a BMP file, which QImage reads.
+QByteArray bmpFromDib(const QByteArray& dib)
+{
+    if (dib.size() < 40)
+        return {};
+    const quint32 headerSize = qFromLittleEndian<quint32>(dib.constData());
+    const quint16 bitCount = qFromLittleEndian<quint16>(dib.constData() + 14);
+    quint32 colors = dib.size() >= 36 ? qFromLittleEndian<quint32>(dib.constData() + 32) : 0;
+    if (colors == 0 && bitCount <= 8)
+        colors = 1u << bitCount;
+    const quint64 offset = 14ull + std::min<quint64>(headerSize, static_cast<quint64>(dib.size())) + 4ull * std::min<quint32>(colors, 256);
+    QByteArray bmp;
+    bmp.reserve(dib.size() + 14);
+    char header[14] = {'B', 'M'};
+    qToLittleEndian<quint32>(static_cast<quint32>(dib.size() + 14), header + 2);
+    qToLittleEndian<quint32>(static_cast<quint32>(std::min<quint64>(offset, 0xFFFFFFFFu)), header + 10);
+    bmp.append(header, 14);
+    bmp.append(dib);
+    return bmp;
+}
+
+QImage placeholder(QSize size)
+{
+    if (!size.isValid() || size.isEmpty())
+        size = QSize(32, 32);
+    size = size.boundedTo(QSize(2000, 2000));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(240, 240, 240));
+    QPainter painter(&image);
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    painter.drawLine(0, 0, size.width() - 1, size.height() - 1);
+    painter.drawLine(0, size.height() - 1, size.width() - 1, 0);
+    return image;
+}
+
+QTextListFormat::Style listStyle(const RtfListLevel& level)
+{
+    switch (level.kind) {
+    case RtfListKind::Decimal: return QTextListFormat::ListDecimal;
+    case RtfListKind::LowerAlpha: return QTextListFormat::ListLowerAlpha;
+    case RtfListKind::UpperAlpha: return QTextListFormat::ListUpperAlpha;
+    case RtfListKind::LowerRoman: return QTextListFormat::ListLowerRoman;
+    case RtfListKind::UpperRoman: return QTextListFormat::ListUpperRoman;
+    case RtfListKind::None: return QTextListFormat::ListStyleUndefined;
+    case RtfListKind::Bullet:
+    default: break;
+    }
+    const QString bullet = level.formatString;
+    if (bullet == u"o")
+        return QTextListFormat::ListCircle;
+    if (bullet == u"\u00A7" || bullet == u"\u25AA" || bullet == u"\u25A0")
+        return QTextListFormat::ListSquare;
+    return QTextListFormat::ListDisc;
+}
+
+QVariantList borderVariant(const RtfBorder& border)
+{
+    return {border.style, border.width, border.color, border.space};
+}
+
+} // namespace
+
+void RtfTextDocumentBuilder::read(QByteArrayView rtf, QTextDocument& document)
+{
+    document.clear();
+    RtfTextDocumentBuilder builder(document);
+    RtfReader reader(builder);
+    reader.read(rtf);
+}
+
+void RtfTextDocumentBuilder::setPictureRenderer(PictureRenderer r)
+{
+    std::lock_guard lock(rendererMutex());
+    renderer() = std::move(r);
+}
+
+RtfTextDocumentBuilder::RtfTextDocumentBuilder(QTextDocument& document) : m_document(document), m_cursor(&document)
+{
+    m_cursor.movePosition(QTextCursor::End);
+    m_cursor.beginEditBlock();
+    m_needBlock = !m_cursor.block().text().isEmpty();
+}
+
+RtfTextDocumentBuilder::~RtfTextDocumentBuilder() { m_cursor.endEditBlock(); }
+
+QTextCharFormat RtfTextDocumentBuilder::charFormat(const RtfCharFormat& f)
+{
+    QTextCharFormat c;
+    if (!f.fontName.isEmpty())
+        c.setFontFamilies({f.fontName});
+    c.setFontPointSize(f.fontSize / 2.0);
+    if (f.fontCharset != 0)
+        c.setProperty(kFontCharsetProperty, f.fontCharset);
+    if (f.bold)
+        c.setFontWeight(QFont::Bold);
+    if (f.italic)
+        c.setFontItalic(true);
+    switch (f.underline) {
+    case RtfUnderline::None: break;
+    case RtfUnderline::Dotted: c.setUnderlineStyle(QTextCharFormat::DotLine); break;
+    case RtfUnderline::Dashed: c.setUnderlineStyle(QTextCharFormat::DashUnderline); break;
+    case RtfUnderline::Wave: c.setUnderlineStyle(QTextCharFormat::WaveUnderline); break;
+    default: c.setUnderlineStyle(QTextCharFormat::SingleUnderline); break;
+    }
+    if (f.underline != RtfUnderline::None && f.underline != RtfUnderline::Single)
+        c.setProperty(kUnderlineKindProperty, static_cast<int>(f.underline));
+    if (f.strike)
+        c.setFontStrikeOut(true);
+    if (f.caps)
+        c.setFontCapitalization(QFont::AllUppercase);
+    else if (f.smallCaps)
+        c.setFontCapitalization(QFont::SmallCaps);
+    if (f.hidden)
+        c.setProperty(kHiddenTextProperty, true);
+    if (f.script == RtfScript::Superscript)
+        c.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (f.script == RtfScript::Subscript)
+        c.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (f.verticalOffset != 0) {
+        c.setProperty(kVerticalOffsetProperty, f.verticalOffset);
+        c.setBaselineOffset(f.verticalOffset * 100.0 / std::max(1, f.fontSize));
+    }
+    if (f.color.isValid())
+        c.setForeground(f.color);
+    if (f.highlight.isValid()) {
+        c.setBackground(f.highlight);
+        c.setProperty(kHighlightProperty, true);
+    } else if (f.background.isValid()) {
+        c.setBackground(f.background);
+    }
+    if (f.scale != 100)
+        c.setFontStretch(f.scale);
+    if (f.spacing != 0) {
+        c.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        c.setFontLetterSpacing(f.spacing / 20.0);
+    }
+    return c;
+}
+
+QTextBlockFormat RtfTextDocumentBuilder::blockFormat(const RtfParaFormat& p)
+{
+    QTextBlockFormat b;
+    switch (p.alignment) {
+    case RtfAlignment::Left: b.setAlignment(Qt::AlignLeft); break;
+    case RtfAlignment::Right: b.setAlignment(Qt::AlignRight); break;
+    case RtfAlignment::Center: b.setAlignment(Qt::AlignHCenter); break;
+    case RtfAlignment::Justify: b.setAlignment(Qt::AlignJustify); break;
+    }
+    // Lengths in pixels at 96 dpi: 15 twips a pixel.
+    if (p.leftIndent != 0)
+        b.setLeftMargin(p.leftIndent / 15.0);
+    if (p.rightIndent != 0)
+        b.setRightMargin(p.rightIndent / 15.0);
+    if (p.firstIndent != 0)
+        b.setTextIndent(p.firstIndent / 15.0);
+    if (p.spaceBefore != 0)
+        b.setTopMargin(p.spaceBefore / 15.0);
+    if (p.spaceAfter != 0)
+        b.setBottomMargin(p.spaceAfter / 15.0);
+    if (p.lineSpacing != 0) {
+        if (p.lineSpacingMultiple && p.lineSpacing > 0)
+            b.setLineHeight(p.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (p.lineSpacing > 0)
+            b.setLineHeight(p.lineSpacing / 15.0, QTextBlockFormat::MinimumHeight);
+        else
+            b.setLineHeight(-p.lineSpacing / 15.0, QTextBlockFormat::FixedHeight);
+    }
+    if (p.keepTogether)
+        b.setProperty(kKeepTogetherProperty, true);
+    if (p.keepWithNext)
+        b.setProperty(kKeepWithNextProperty, true);
+    if (p.pageBreakBefore)
+        b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.borderLeft.style || p.borderTop.style || p.borderRight.style || p.borderBottom.style)
+        b.setProperty(kParagraphBordersProperty,
+            QVariantList{borderVariant(p.borderLeft), borderVariant(p.borderTop), borderVariant(p.borderRight),
+                         borderVariant(p.borderBottom)});
+    if (p.shading.isValid())
+        b.setBackground(p.shading);
+    return b;
+}
+
+void RtfTextDocumentBuilder::ensureBlock()
+{
+    if (m_needBlock) {
+        m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        m_needBlock = false;
+    }
+}
+
+const QTextCharFormat& RtfTextDocumentBuilder::cachedFormat(const RtfCharFormat& format)
+{
+    if (!m_haveLastFormat || !(m_lastFormat == format)) {
+        m_lastFormat = format;
+        m_lastCharFormat = charFormat(format);
+        m_haveLastFormat = true;
+    }
+    return m_lastCharFormat;
+}
+
+void RtfTextDocumentBuilder::insert(const QString& text, const RtfCharFormat& format)
+{
+    ensureBlock();
+    if (m_linkDepth > 0) {
+        QTextCharFormat c = cachedFormat(format);
+        c.setAnchor(true);
+        c.setAnchorHref(m_href);
+        m_cursor.insertText(text, c);
+    } else {
+        m_cursor.insertText(text, cachedFormat(format));
+    }
+    m_blockHasContent = true;
+}
+
+void RtfTextDocumentBuilder::text(QStringView text, const RtfCharFormat& format)
+{
+    // QTextCursor treats these as block and object separators; RTF text never means them.
+    QString t = text.toString();
+    for (QChar& c : t)
+        if (c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = QChar(0xFFFD);
+    insert(t, format);
+}
+
+void RtfTextDocumentBuilder::tab(const RtfCharFormat& format) { insert(QStringLiteral("\t"), format); }
+
+void RtfTextDocumentBuilder::lineBreak(const RtfCharFormat& format) { insert(QString(QChar::LineSeparator), format); }
+
+void RtfTextDocumentBuilder::paragraphEnd(const RtfParaFormat& format, bool pageBreak)
+{
+    ensureBlock();
+    if (format.listIndex < 0 && !m_pendingListText.isEmpty()) {
+        // A list this reader could not resolve keeps the number its writer gave it.
+        QTextCursor start(m_cursor.block());
+        start.insertText(m_pendingListText, charFormat(m_pendingListTextFormat));
+    }
+    m_pendingListText.clear();
+    QTextBlockFormat block = blockFormat(format);
+    if (pageBreak)
+        block.setPageBreakPolicy(block.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysAfter);
+    m_cursor.setBlockFormat(block);
+    if (format.listIndex >= 0) {
+        if (QTextList* list = listFor(format.listIndex, format.listLevel))
+            list->add(m_cursor.block());
+    }
+    m_needBlock = true;
+    m_blockHasContent = false;
+}
+
+QImage RtfTextDocumentBuilder::drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const
+{
+    QImage image;
+    if (format == "png" || format == "jpeg" || format == "bmp")
+        image = QImage::fromData(data);
+    else if (format == "dib")
+        image = QImage::fromData(bmpFromDib(data), "BMP");
+    if (image.isNull()) {
+        PictureRenderer r;
+        {
+            std::lock_guard lock(rendererMutex());
+            r = renderer();
+        }
+        if (r)
+            image = r(format, data, size);
+    }
+    if (image.isNull())
+        image = placeholder(size);
+    return image;
+}
+
+void RtfTextDocumentBuilder::picture(const RtfPicture& picture, const RtfCharFormat& format)
+{
+    ensureBlock();
+    QSize size = picture.displaySize();
+    const QImage image = drawnPicture(picture.format, picture.data, size);
+    if (size.isEmpty())
+        size = image.size();
+    const QString name = QStringLiteral("rtfpicture:%1").arg(++m_pictureCount);
+    m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.merge(cachedFormat(format));
+    f.setName(name);
+    f.setWidth(size.width());
+    f.setHeight(size.height());
+    f.setProperty(kPictureFormatProperty, picture.format);
+    f.setProperty(kPictureDataProperty, picture.data);
+    if (picture.sourceWidth > 0 && picture.sourceHeight > 0)
+        f.setProperty(kPictureSourceSizeProperty, QSize(picture.sourceWidth, picture.sourceHeight));
+    m_cursor.insertImage(f);
+    m_blockHasContent = true;
+}
+
+void RtfTextDocumentBuilder::object(const EmbeddedObject& object, const RtfCharFormat& format)
+{
+    ensureBlock();
+    QTextCharFormat f = cachedFormat(format);
+    f.setObjectType(kEmbeddedObjectFormatType);
+    f.setProperty(kEmbeddedObjectProperty, QVariant::fromValue(object));
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    m_blockHasContent = true;
+}
+
+void RtfTextDocumentBuilder::hyperlinkStart(const QString& target)
+{
+    if (m_linkDepth++ == 0)
+        m_href = target;
+}
+
+void RtfTextDocumentBuilder::hyperlinkEnd()
+{
+    if (m_linkDepth > 0)
+        --m_linkDepth;
+}
+
+void RtfTextDocumentBuilder::listDefined(int listIndex, const RtfList& list)
+{
+    if (listIndex < 0)
+        return;
+    if (m_lists.size() <= static_cast<std::size_t>(listIndex))
+        m_lists.resize(static_cast<std::size_t>(listIndex) + 1);
+    m_lists[static_cast<std::size_t>(listIndex)] = list;
+}
+
+void RtfTextDocumentBuilder::listText(const QString& text, const RtfCharFormat& format)
+{
+    m_pendingListText = text;
+    m_pendingListTextFormat = format;
+}
+
+QTextList* RtfTextDocumentBuilder::listFor(int listIndex, int level)
+{
+    if (listIndex < 0 || static_cast<std::size_t>(listIndex) >= m_lists.size())
+        return nullptr;
+    const RtfList& list = m_lists[static_cast<std::size_t>(listIndex)];
+    if (list.levels.isEmpty())
+        return nullptr;
+    level = std::clamp(level, 0, static_cast<int>(list.levels.size()) - 1);
+    const qint64 key = (static_cast<qint64>(listIndex) << 8) | level;
+    if (QTextList* existing = m_textLists.value(key))
+        return existing;
+    const RtfListLevel& l = list.levels[level];
+    QTextListFormat f;
+    f.setStyle(listStyle(l));
+    f.setIndent(level + 1);
+    if (l.kind != RtfListKind::Bullet && l.kind != RtfListKind::None) {
+        const QString own = u'%' + QString::number(level) + QStringLiteral(":s");
+        const qsizetype at = l.formatString.indexOf(own);
+        if (at >= 0) {
+            QString prefix = l.formatString.left(at);
+            // numbers of the outer levels stay out of Qt's prefix
+            static const QRegularExpression placeholders(QStringLiteral("%\\d:s"));
+            prefix.remove(placeholders);
+            f.setNumberPrefix(prefix);
+            f.setNumberSuffix(l.formatString.mid(at + own.size()));
+        }
+    }
+    if (l.startAt != 1)
+        f.setProperty(kListStartProperty, l.startAt);
+    if (!l.fontName.isEmpty())
+        f.setProperty(kListFontProperty, l.fontName);
+    QTextList* created = m_cursor.createList(f);
+    m_textLists.insert(key, created);
+    return created;
+}
+
+void RtfTextDocumentBuilder::tableStart()
+{
+    // A table inserted at the end of the finished paragraph goes after it; no empty block
+    // between them.
+    if (!m_needBlock && m_blockHasContent)
+        ensureBlock();
+    QTextTableFormat f;
+    f.setCellPadding(2);
+    f.setCellSpacing(0);
+    f.setBorder(1);
+    f.setBorderCollapse(true);
+    Table t;
+    t.table = m_cursor.insertTable(1, 1, f);
+    m_tables.push_back(t);
+    m_needBlock = false;
+}
+
+void RtfTextDocumentBuilder::rowStart()
+{
+    if (m_tables.empty())
+        return;
+    Table& t = m_tables.back();
+    ++t.row;
+    if (t.row >= t.table->rows())
+        t.table->appendRows(1);
+    t.column = -1;
+}
+
+void RtfTextDocumentBuilder::cellStart()
+{
+    if (m_tables.empty())
+        return;
+    Table& t = m_tables.back();
+    if (t.row < 0)
+        rowStart();
+    ++t.column;
+    if (t.column >= t.table->columns())
+        t.table->appendColumns(1);
+    m_cursor = t.table->cellAt(t.row, t.column).firstCursorPosition();
+    m_needBlock = false;
+}
+
+void RtfTextDocumentBuilder::cellEnd() {}
+
+void RtfTextDocumentBuilder::rowEnd(const RtfRowFormat& format)
+{
+    if (!m_tables.empty())
+        m_tables.back().rows.push_back(format);
+}
+
+void RtfTextDocumentBuilder::tableEnd()
+{
+    if (m_tables.empty())
+        return;
+    Table t = m_tables.back();
+    m_tables.pop_back();
+    QTextTable* table = t.table;
+    // Column widths from the widest row definition; merges as the rows gave them.
+    const RtfRowFormat* widest = nullptr;
+    for (const RtfRowFormat& row : t.rows)
+        if (!widest || row.cells.size() > widest->cells.size())
+            widest = &row;
+    if (widest && !widest->cells.isEmpty()) {
+        QList<QTextLength> widths;
+        int left = widest->left;
+        for (const RtfTableCell& cell : widest->cells) {
+            widths.append(QTextLength(QTextLength::FixedLength, std::max(1, cell.rightEdge - left) / 15.0));
+            left = cell.rightEdge;
+        }
+        while (widths.size() < table->columns())
+            widths.append(QTextLength());
+        QTextTableFormat f = table->format();
+        f.setColumnWidthConstraints(widths.mid(0, table->columns()));
+        if (!widest->borders)
+            f.setBorder(0);
+        table->setFormat(f);
+    }
+    const int rows = std::min<int>(table->rows(), static_cast<int>(t.rows.size()));
+    for (int r = 0; r < rows; ++r) {
+        const auto& cells = t.rows[static_cast<std::size_t>(r)].cells;
+        for (int c = 0; c < cells.size() && c < table->columns(); ++c) {
+            if (cells[c].shading.isValid()) {
+                QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
+                cf.setBackground(cells[c].shading);
+                table->cellAt(r, c).setFormat(cf);
+            }
+            if (cells[c].mergeFirst) {
+                int span = 1;
+                while (c + span < cells.size() && cells[c + span].merged)
+                    ++span;
+                if (span > 1 && c + span <= table->columns())
+                    table->mergeCells(r, c, 1, span);
+            }
+            if (cells[c].verticalMergeFirst) {
+                int span = 1;
+                while (r + span < rows && c < t.rows[static_cast<std::size_t>(r + span)].cells.size()
+                       && t.rows[static_cast<std::size_t>(r + span)].cells[c].verticalMerged)
+                    ++span;
+                if (span > 1)
+                    table->mergeCells(r, c, span, 1);
+            }
+        }
+    }
+    m_cursor.setPosition(table->lastPosition() + 1);
+    m_needBlock = false;
+    m_blockHasContent = false;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/rtf/rtf_builder.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QImage>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <functional>
+#include <vector>
+
+class QTextDocument;
+class QTextList;
+class QTextTable;
+
+// Properties that keep in a QTextDocument what Qt's formats have no place for, so that
+// RtfTextDocumentWriter can give it back. Pictures keep their bytes as they came (a
+// QTextImageFormat with kPictureFormatProperty / kPictureDataProperty; the drawn image is a
+// document resource under the format's name). Embedded objects: see embedded_object.h.
+inline constexpr int kPictureFormatProperty = QTextFormat::UserProperty + 2;  // QByteArray
+inline constexpr int kPictureDataProperty = QTextFormat::UserProperty + 3;    // QByteArray
+inline constexpr int kPictureSourceSizeProperty = QTextFormat::UserProperty + 4; // QSize, \picw/\pich
+inline constexpr int kFontCharsetProperty = QTextFormat::UserProperty + 5;    // int, 2: Symbol
+inline constexpr int kHiddenTextProperty = QTextFormat::UserProperty + 6;     // bool
+inline constexpr int kUnderlineKindProperty = QTextFormat::UserProperty + 7;  // int, RtfUnderline
+inline constexpr int kHighlightProperty = QTextFormat::UserProperty + 8;      // bool: background is \highlight
+inline constexpr int kVerticalOffsetProperty = QTextFormat::UserProperty + 9; // int, half points up
+inline constexpr int kParagraphBordersProperty = QTextFormat::UserProperty + 10; // QVariantList of 4
+inline constexpr int kKeepTogetherProperty = QTextFormat::UserProperty + 11;  // bool
+inline constexpr int kKeepWithNextProperty = QTextFormat::UserProperty + 12;  // bool
+inline constexpr int kListStartProperty = QTextFormat::UserProperty + 13;     // int, on QTextListFormat
+inline constexpr int kListFontProperty = QTextFormat::UserProperty + 14;      // QString, bullet font
+
+// Builds the source editor's QTextDocument from RTF: character and block formats, images,
+// tables (QTextTable, nested ones inside cells) and lists (QTextList) as QTextDocument has
+// them, every embedded object as one ObjectReplacementCharacter position.
+class RtfTextDocumentBuilder : public RtfBuilder {
+public:
+    // Draws a picture Qt cannot decode itself (WMF, EMF); returns a null image when it cannot.
+    using PictureRenderer = std::function<QImage(const QByteArray& format, const QByteArray& data, QSize size)>;
+
+    // Replaces the document's whole content by what the RTF holds. Bad input gives what could
+    // be read (see RtfReader); never throws for it.
+    static void read(QByteArrayView rtf, QTextDocument& document);
+
+    // The process-wide renderer for metafiles; without one they show a framed placeholder.
+    static void setPictureRenderer(PictureRenderer renderer);
+
+    explicit RtfTextDocumentBuilder(QTextDocument& document);
+    ~RtfTextDocumentBuilder() override;
+
+    void text(QStringView text, const RtfCharFormat& format) override;
+    void tab(const RtfCharFormat& format) override;
+    void lineBreak(const RtfCharFormat& format) override;
+    void paragraphEnd(const RtfParaFormat& format, bool pageBreak) override;
+    void picture(const RtfPicture& picture, const RtfCharFormat& format) override;
+    void object(const EmbeddedObject& object, const RtfCharFormat& format) override;
+    void hyperlinkStart(const QString& target) override;
+    void hyperlinkEnd() override;
+    void listDefined(int listIndex, const RtfList& list) override;
+    void listText(const QString& text, const RtfCharFormat& format) override;
+    void tableStart() override;
+    void rowStart() override;
+    void cellStart() override;
+    void cellEnd() override;
+    void rowEnd(const RtfRowFormat& format) override;
+    void tableEnd() override;
+
+    // Converts the reader's formats (also used by the source editor for typing).
+    static QTextCharFormat charFormat(const RtfCharFormat& format);
+    static QTextBlockFormat blockFormat(const RtfParaFormat& format);
+
+private:
+    struct Table {
+        QTextTable* table = nullptr;
+        int row = -1;
+        int column = -1;
+        std::vector<RtfRowFormat> rows;
+    };
+
+    void ensureBlock();
+    const QTextCharFormat& cachedFormat(const RtfCharFormat& format);
+    void insert(const QString& text, const RtfCharFormat& format);
+    QTextList* listFor(int listIndex, int level);
+    QImage drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const;
+
+    QTextDocument& m_document;
+    QTextCursor m_cursor;
+    bool m_needBlock = false;
+    bool m_blockHasContent = false;
+    RtfCharFormat m_lastFormat;
+    QTextCharFormat m_lastCharFormat;
+    bool m_haveLastFormat = false;
+    QString m_href;
+    int m_linkDepth = 0;
+    std::vector<Table> m_tables;
+    std::vector<RtfList> m_lists;
+    QHash<qint64, QTextList*> m_textLists;
+    QString m_pendingListText;
+    RtfCharFormat m_pendingListTextFormat;
+    int m_pictureCount = 0;
+};

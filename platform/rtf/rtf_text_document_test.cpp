@@ -1,0 +1,191 @@
+#include "platform/rtf/rtf_text_document_builder.h"
+#include "platform/rtf/rtf_text_document_writer.h"
+
+#include "platform/rtf/ole1_stream.h"
+#include "platform/testsupport/test_paths.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kPng = QByteArray::fromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==");
+
+QByteArray sampleRtf()
+{
+    Ole1Stream ole;
+    ole.className = "Equation.3";
+    ole.nativeData = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1native", 14);
+    return R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\colortbl;\red255\green0\blue0;})"
+           R"({\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}\li720}\listid5}})"
+           R"({\*\listoverridetable{\listoverride\listid5\ls1}})"
+           R"(\pard\qc\sb120 Gr\'fc\'dfe {\b fett} {\i\cf1 rot}{\f1 a}\par)"
+           R"(\pard\ls1 eins\par\pard\ls1 zwei\par)"
+           R"(\pard {\field{\*\fldinst HYPERLINK "http://example.org/"}{\fldrslt Link}}\tab x\line y\par)"
+           R"(\pard {\pict\pngblip\picwgoal300\pichgoal300 )" + kPng.toHex() + R"(}\par)"
+           R"(\pard an {\object\objemb{\*\objclass Equation.3}\objw600\objh300{\*\objdata )" + ole.serialize().toHex()
+        + R"(}{\result{\pict\pngblip\picwgoal600\pichgoal300 )" + kPng.toHex() + R"(}}} object\par)"
+           R"(\trowd\cellx2000\cellx4000\pard\intbl A1\cell A2\cell\row)"
+           R"(\trowd\cellx2000\cellx4000\pard\intbl B1\cell\pard\intbl\itap2 N\nestcell{\*\nesttableprops\trowd\cellx1000\nestrow}\pard\intbl B2\cell\row)"
+           R"(\pard Ende\par})";
+}
+
+struct Summary {
+    QStringList blocks; // top-level block texts, tables as "[table RxC]"
+    int images = 0;
+    int objects = 0;
+    int tables = 0;
+    int listItems = 0;
+    EmbeddedObject object;
+    QString href;
+    bool boldFound = false;
+    bool symbolCharset = false;
+};
+
+void summarizeFrame(const QTextFrame* frame, Summary& s, bool top)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(child)) {
+                ++s.tables;
+                if (top)
+                    s.blocks << QStringLiteral("[table %1x%2]").arg(table->rows()).arg(table->columns());
+                for (int r = 0; r < table->rows(); ++r)
+                    for (int c = 0; c < table->columns(); ++c) {
+                        QTextTableCell cell = table->cellAt(r, c);
+                        for (auto ci = cell.begin(); !ci.atEnd(); ++ci)
+                            if (QTextFrame* nested = ci.currentFrame())
+                                summarizeFrame(nested, s, false), ++s.tables;
+                    }
+            }
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (top)
+            s.blocks << block.text().replace(QChar::ObjectReplacementCharacter, u'#');
+        if (block.textList())
+            ++s.listItems;
+        for (auto bi = block.begin(); !bi.atEnd(); ++bi) {
+            const QTextCharFormat f = bi.fragment().charFormat();
+            if (f.isImageFormat())
+                ++s.images;
+            if (f.objectType() == kEmbeddedObjectFormatType) {
+                ++s.objects;
+                s.object = f.property(kEmbeddedObjectProperty).value<EmbeddedObject>();
+            }
+            if (f.isAnchor())
+                s.href = f.anchorHref();
+            if (f.fontWeight() == QFont::Bold)
+                s.boldFound = true;
+            if (f.intProperty(kFontCharsetProperty) == 2)
+                s.symbolCharset = true;
+        }
+    }
+}
+
+Summary summarize(const QTextDocument& doc)
+{
+    Summary s;
+    summarizeFrame(doc.rootFrame(), s, true);
+    return s;
+}
+
+} // namespace
+
+TEST(RtfTextDocument, BuildsBlocksFormatsListsPicturesObjectsAndTables)
+{
+    QTextDocument doc;
+    RtfTextDocumentBuilder::read(sampleRtf(), doc);
+    const Summary s = summarize(doc);
+    EXPECT_EQ(s.blocks, QStringList({"Grüße fett rota", "eins", "zwei", "Link\tx\u2028y", "#", "an # object",
+                                     "[table 2x2]", "Ende"}));
+    EXPECT_EQ(doc.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_TRUE(s.boldFound);
+    EXPECT_TRUE(s.symbolCharset);
+    EXPECT_EQ(s.listItems, 2);
+    EXPECT_EQ(s.href, QStringLiteral("http://example.org/"));
+    EXPECT_EQ(s.images, 1);
+    EXPECT_EQ(s.objects, 1);
+    EXPECT_EQ(s.object.className, QStringLiteral("Equation.3"));
+    EXPECT_EQ(s.object.nativeData.size(), 14);
+    EXPECT_EQ(s.object.pictureData, kPng);
+    EXPECT_EQ(s.tables, 2);
+}
+
+TEST(RtfTextDocument, ReadingWhatWasWrittenGivesTheDocumentBack)
+{
+    QTextDocument first;
+    RtfTextDocumentBuilder::read(sampleRtf(), first);
+    const QByteArray written = RtfTextDocumentWriter::write(first);
+    QTextDocument second;
+    RtfTextDocumentBuilder::read(written, second);
+    const Summary a = summarize(first);
+    const Summary b = summarize(second);
+    EXPECT_EQ(a.blocks, b.blocks) << written.constData();
+    EXPECT_EQ(a.images, b.images);
+    EXPECT_EQ(a.objects, b.objects);
+    EXPECT_EQ(a.tables, b.tables);
+    EXPECT_EQ(a.listItems, b.listItems);
+    EXPECT_EQ(a.href, b.href);
+    EXPECT_TRUE(b.boldFound);
+    EXPECT_TRUE(b.symbolCharset);
+    EXPECT_EQ(b.object.className, a.object.className);
+    EXPECT_EQ(b.object.nativeData, a.object.nativeData);
+    EXPECT_EQ(b.object.oleStream, a.object.oleStream);
+    EXPECT_EQ(b.object.pictureData, a.object.pictureData);
+    EXPECT_EQ(b.object.sizeTwips, a.object.sizeTwips);
+    EXPECT_EQ(first.toPlainText(), second.toPlainText());
+}
+
+TEST(RtfTextDocument, ObjectWithoutStreamIsWrittenAsOle1)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    EmbeddedObject object;
+    object.className = QStringLiteral("Paint.Picture");
+    object.nativeData = "abc";
+    object.pictureFormat = "png";
+    object.pictureData = kPng;
+    object.pictureSize = QSize(20, 10);
+    QTextCharFormat f;
+    f.setObjectType(kEmbeddedObjectFormatType);
+    f.setProperty(kEmbeddedObjectProperty, QVariant::fromValue(object));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    QTextDocument back;
+    RtfTextDocumentBuilder::read(RtfTextDocumentWriter::write(doc), back);
+    const Summary s = summarize(back);
+    ASSERT_EQ(s.objects, 1);
+    EXPECT_EQ(s.object.className, object.className);
+    EXPECT_EQ(s.object.nativeData, object.nativeData);
+    EXPECT_EQ(s.object.pictureData, kPng);
+    EXPECT_EQ(s.object.pictureSize, QSize(20, 10));
+}
+
+TEST(RtfTextDocument, ReadsRealWorldSamplesCompletely)
+{
+    struct Case {
+        const char* file;
+        int tables;
+        int images;
+        int objects;
+    } cases[] = {
+        {"testRTFRegularImages.rtf", 0, 2, 0},
+        {"test_embedded_package.rtf", 0, 0, 1},
+        {"testRTF_npeFromWMFInTikaServer.rtf", 1, 0, 0}, // its picture is in the footer
+        {"testBinControlWord.rtf", 0, 0, 1},    // a \\bin picture as an object's result
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        RtfTextDocumentBuilder::read(testpaths::readAll(testpaths::rtfSample(QString::fromLatin1(c.file))), doc);
+        const Summary s = summarize(doc);
+        EXPECT_GE(s.tables, c.tables) << c.file;
+        EXPECT_GE(s.images, c.images) << c.file;
+        EXPECT_EQ(s.objects, c.objects) << c.file;
+    }
+}

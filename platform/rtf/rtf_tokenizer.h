@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Splits RTF bytes into tokens: group starts and ends, control words with their optional
+// parameter, control symbols, hex bytes (\'hh), raw binary runs (\binN) and runs of plain text.
+// It knows nothing of what the words mean. The bytes are borrowed and must outlive the
+// tokenizer; tokens point into them.
+//
+// Bad input never stops it: a control word longer than kMaxWordLength keeps its first letters
+// (the rest are skipped), a parameter is clamped to the int32 range, \bin past the end yields
+// what remains, an odd \'h yields the byte of the one digit, and the end of the bytes yields
+// End tokens forever. Carriage returns and line feeds outside \bin data are dropped.
+class RtfTokenizer {
+public:
+    enum class Type : std::uint8_t { End, GroupStart, GroupEnd, ControlWord, ControlSymbol, HexByte, Binary, Text };
+
+    struct Token {
+        Type type = Type::End;
+        bool hasParameter = false;
+        unsigned char symbol = 0;   // ControlSymbol: the character after the backslash; HexByte: the byte
+        std::int32_t parameter = 0; // ControlWord
+        std::string_view word;      // ControlWord: the letters; Text / Binary: the bytes
+        std::size_t offset = 0;     // of the token's first byte
+    };
+
+    static constexpr std::size_t kMaxWordLength = 32;
+
+    RtfTokenizer(const char* data, std::size_t size) : m_begin(data), m_pos(data), m_end(data + size) {}
+
+    Token next();
+    std::size_t offset() const { return static_cast<std::size_t>(m_pos - m_begin); }
+    std::size_t size() const { return static_cast<std::size_t>(m_end - m_begin); }
+    bool atEnd() const { return m_pos >= m_end; }
+
+private:
+    Token readControl(const char* start);
+
+    const char* m_begin;
+    const char* m_pos;
+    const char* m_end;
+};

@@ -1,0 +1,201 @@
+#include "platform/rtf/rtf_writer.h"
+
+#include "platform/rtf/rtf_code_page.h"
+
+#include <array>
+
+namespace {
+
+// Unicode -> Windows-1252 byte for the upper half of the page; 0 where it has no byte.
+const QHash<char16_t, unsigned char>& cp1252Bytes()
+{
+    static const QHash<char16_t, unsigned char> table = [] {
+        QHash<char16_t, unsigned char> t;
+        const RtfCodePage& page = RtfCodePage::get(1252);
+        for (unsigned b = 0x80; b < 0x100; ++b)
+            t.insert(page.single(static_cast<unsigned char>(b)), static_cast<unsigned char>(b));
+        return t;
+    }();
+    return table;
+}
+
+const char kHexDigits[] = "0123456789abcdef";
+
+void appendHexByte(QByteArray& out, unsigned char b)
+{
+    out.append("\\'");
+    out.append(kHexDigits[b >> 4]);
+    out.append(kHexDigits[b & 15]);
+}
+
+} // namespace
+
+RtfWriter::RtfWriter() { m_body.reserve(4096); }
+
+int RtfWriter::fontIndex(const QString& name, int charset)
+{
+    const FontKey key{name.isEmpty() ? QStringLiteral("Arial") : name, charset};
+    auto it = m_fontIndex.constFind(key);
+    if (it != m_fontIndex.cend())
+        return *it;
+    const int index = static_cast<int>(m_fonts.size());
+    m_fonts.append(key);
+    m_fontIndex.insert(key, index);
+    return index;
+}
+
+int RtfWriter::colorIndex(const QColor& color)
+{
+    if (!color.isValid())
+        return 0;
+    const QRgb rgb = color.rgb() & 0xFFFFFF;
+    auto it = m_colorIndex.constFind(rgb);
+    if (it != m_colorIndex.cend())
+        return *it;
+    m_colors.append(QColor(rgb));
+    const int index = static_cast<int>(m_colors.size());
+    m_colorIndex.insert(rgb, index);
+    return index;
+}
+
+void RtfWriter::word(std::string_view name)
+{
+    m_body.append('\\');
+    m_body.append(name.data(), static_cast<qsizetype>(name.size()));
+    m_needSpace = true;
+}
+
+void RtfWriter::word(std::string_view name, int parameter)
+{
+    m_body.append('\\');
+    m_body.append(name.data(), static_cast<qsizetype>(name.size()));
+    m_body.append(QByteArray::number(parameter));
+    m_needSpace = true;
+}
+
+void RtfWriter::starWord(std::string_view name)
+{
+    m_body.append("\\*");
+    word(name);
+}
+
+void RtfWriter::text(QStringView text, bool symbolFont)
+{
+    const auto& bytes = cp1252Bytes();
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c == u'\t') {
+            word("tab");
+            continue;
+        }
+        if (c == u'\n' || c == 0x2028 || c == u'\v') {
+            word("line");
+            continue;
+        }
+        if (c == 0x2029) {
+            word("par");
+            continue;
+        }
+        if (symbolFont) {
+            // Symbol fonts keep byte codes: U+0000..U+00FF and the private-use U+F0xx are bytes.
+            if (c < 0x100 || (c >= 0xF000 && c <= 0xF0FF)) {
+                const unsigned char b = static_cast<unsigned char>(c & 0xFF);
+                if (b >= 0x20 && b < 0x80 && b != '\\' && b != '{' && b != '}') {
+                    if (m_needSpace)
+                        m_body.append(' ');
+                    m_needSpace = false;
+                    m_body.append(static_cast<char>(b));
+                } else {
+                    appendHexByte(m_body, b);
+                    m_needSpace = false;
+                }
+                continue;
+            }
+        }
+        if (c < 0x80) {
+            if (c < 0x20)
+                continue; // control characters have no place in text
+            if (m_needSpace)
+                m_body.append(' ');
+            m_needSpace = false;
+            if (c == '\\' || c == '{' || c == '}')
+                m_body.append('\\');
+            m_body.append(static_cast<char>(c));
+            continue;
+        }
+        if (c == 0x00A0) {
+            m_body.append("\\~");
+            m_needSpace = false;
+            continue;
+        }
+        if (c == 0x00AD) {
+            m_body.append("\\-");
+            m_needSpace = false;
+            continue;
+        }
+        if (c == 0x2011) {
+            m_body.append("\\_");
+            m_needSpace = false;
+            continue;
+        }
+        if (c == QChar::ObjectReplacementCharacter)
+            continue; // objects are written by the document writer, never as text
+        auto it = bytes.constFind(c);
+        if (it != bytes.cend()) {
+            appendHexByte(m_body, *it);
+            m_needSpace = false;
+            continue;
+        }
+        word("u", static_cast<int>(static_cast<short>(c)));
+        m_body.append(' ');
+        m_body.append('?');
+        m_needSpace = false;
+    }
+}
+
+void RtfWriter::hex(const QByteArray& bytes)
+{
+    m_body.reserve(m_body.size() + bytes.size() * 2 + bytes.size() / 64 + 4);
+    m_body.append("\r\n");
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    char line[130];
+    for (qsizetype i = 0; i < n;) {
+        int len = 0;
+        for (int k = 0; k < 64 && i < n; ++k, ++i) {
+            line[len++] = kHexDigits[p[i] >> 4];
+            line[len++] = kHexDigits[p[i] & 15];
+        }
+        line[len++] = '\r';
+        line[len++] = '\n';
+        m_body.append(line, len);
+    }
+    m_needSpace = false;
+}
+
+QByteArray RtfWriter::finish() const
+{
+    QByteArray out;
+    out.reserve(m_body.size() + 1024);
+    out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl");
+    RtfWriter names; // text escaping for the names
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        const FontKey& font = m_fonts[i];
+        out.append("{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(font.charset) + ' ');
+        names.m_body.clear();
+        names.text(font.name);
+        out.append(names.m_body);
+        out.append(";}");
+    }
+    if (m_fonts.isEmpty())
+        out.append("{\\f0\\fnil\\fcharset0 Arial;}");
+    out.append("}\r\n{\\colortbl;");
+    for (const QColor& c : m_colors)
+        out.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
+            + QByteArray::number(c.blue()) + ';');
+    out.append("}\r\n");
+    out.append(m_extraHeader);
+    out.append(m_body);
+    out.append("}\r\n");
+    return out;
+}

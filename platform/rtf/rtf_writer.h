@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <string_view>
+
+// The primitives both document writers share: an RTF body built in memory, with the font and
+// colour tables collected on the way, and the document header put in front at the end.
+// Text is written in Windows-1252 where it can be, as \uN with a '?' fallback where it cannot,
+// and for Symbol-charset fonts as the byte codes the characters stand for.
+class RtfWriter {
+public:
+    RtfWriter();
+
+    // The index of a font in the font table, adding it when new. Charset 2 marks a Symbol font.
+    int fontIndex(const QString& name, int charset = 0);
+    // The index of a colour in the colour table (1 and up; 0 is "automatic"), adding it when new.
+    int colorIndex(const QColor& color);
+
+    void groupStart() { m_body.append('{'); m_needSpace = false; }
+    void groupEnd() { m_body.append('}'); m_needSpace = false; }
+    // \word or \wordN; a space follows only when plain text comes next.
+    void word(std::string_view name);
+    void word(std::string_view name, int parameter);
+    // \* before a destination word.
+    void starWord(std::string_view name);
+    // Text of the current font; tabs become \tab, line separators \line.
+    void text(QStringView text, bool symbolFont = false);
+    // Bytes as hex, 128 digits a line.
+    void hex(const QByteArray& bytes);
+    // Bytes written as they are (already RTF).
+    void raw(std::string_view rtf) { m_body.append(rtf.data(), static_cast<qsizetype>(rtf.size())); m_needSpace = false; }
+    void newline() { m_body.append("\r\n"); m_needSpace = false; }
+
+    // Extra header groups (for example a list table) that go after the colour table.
+    void setExtraHeader(const QByteArray& header) { m_extraHeader = header; }
+    // The whole document: header with the tables, then the body.
+    QByteArray finish() const;
+
+    QByteArray& body() { return m_body; }
+
+private:
+    struct FontKey {
+        QString name;
+        int charset;
+        bool operator==(const FontKey&) const = default;
+    };
+    friend size_t qHash(const FontKey& key, size_t seed) { return qHashMulti(seed, key.name, key.charset); }
+
+    QByteArray m_body;
+    QByteArray m_extraHeader;
+    QList<FontKey> m_fonts;
+    QHash<FontKey, int> m_fontIndex;
+    QList<QColor> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+    bool m_needSpace = false;
+};
