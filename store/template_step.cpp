@@ -15,8 +15,8 @@ bool fileExists(const QString& path) { return QFileInfo(path).isFile(); }
 
 } // namespace
 
-TemplateStep::TemplateStep(Ui& ui, ClientDataSet& QDX, QString DataFolder, QString WorkFileName)
-    : m_ui(ui), m_qdx(QDX), m_dataFolder(std::move(DataFolder)), m_workFileName(std::move(WorkFileName))
+TemplateStep::TemplateStep(Ui& ui, ClientDataSet& QDX, QString DataFolder, QString WorkFileName, bool& storeChanged)
+    : StoreChanged(storeChanged), m_ui(ui), m_qdx(QDX), m_dataFolder(std::move(DataFolder)), m_workFileName(std::move(WorkFileName))
 {
 }
 

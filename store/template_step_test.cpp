@@ -57,7 +57,7 @@ protected:
 
     bool run()
     {
-        step = std::make_unique<TemplateStep>(ui, table.QDX, dataFolder, QStringLiteral("work.qdx"));
+        step = std::make_unique<TemplateStep>(ui, table.QDX, dataFolder, QStringLiteral("work.qdx"), storeChanged);
         return step->run();
     }
 
@@ -65,6 +65,7 @@ protected:
     QString dataFolder;
     ScriptedUi ui;
     LessonTable table;
+    bool storeChanged = false;
     std::unique_ptr<TemplateStep> step;
 };
 
@@ -74,7 +75,7 @@ TEST_F(TemplateStepTest, MissingWorkFileIsMadeFromTheTemplate)
     EXPECT_TRUE(run());
     EXPECT_TRUE(ui.messages().isEmpty());
     EXPECT_EQ(ui.log, QStringList({"busy", "default"}));
-    EXPECT_FALSE(step->StoreChanged);
+    EXPECT_FALSE(storeChanged);
     const QByteArray work = testpaths::readAll(workPath());
     ASSERT_EQ(work.size(), 731);
     EXPECT_EQ(work.left(4), QByteArray("\x96\x19\xE0\xBD"));
@@ -140,7 +141,7 @@ TEST_F(TemplateStepTest, UnwritableWorkFileKeepsTheTemplateInTheTable)
     EXPECT_EQ(ui.messages(), QStringList({kNoWorkFile}));
     EXPECT_EQ(ui.log.first(), QStringLiteral("busy"));
     EXPECT_FALSE(ui.busy());
-    EXPECT_TRUE(step->StoreChanged);
+    EXPECT_TRUE(storeChanged);
     EXPECT_TRUE(table.QDX.active());
     EXPECT_TRUE(table.QDX.logChanges());
     EXPECT_EQ(table.QDX.recordCount(), 0);

@@ -36,7 +36,8 @@ QList<ChmHelpWindow*> ChmHtmlHelp::windows() const
 ChmHelpWindow* ChmHtmlHelp::windowFor(const QString& fileName)
 {
     const QString key = QFileInfo(fileName).absoluteFilePath();
-    m_windows.removeIf([](const QPointer<ChmHelpWindow>& window) { return window.isNull(); });
+    // A window the user closed is hidden until it deletes itself: do not bring it back.
+    m_windows.removeIf([](const QPointer<ChmHelpWindow>& window) { return window.isNull() || !window->isVisible(); });
     for (const QPointer<ChmHelpWindow>& window : std::as_const(m_windows)) {
         if (window->fileName() == key)
             return window.data();

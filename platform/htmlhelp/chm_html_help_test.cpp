@@ -97,6 +97,7 @@ TEST_F(ChmHtmlHelpTest, DisplayTopicShowsThePageWithItsStylesheetAndPicture)
     ChmHelpWindow* window = onlyWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(window->windowTitle(), "Testhilfe");
     EXPECT_EQ(window->browser()->currentPage(), "/start.htm");
     EXPECT_TRUE(pageText(window).contains(QString::fromUtf8("Größe")));
@@ -183,6 +184,20 @@ TEST_F(ChmHtmlHelpTest, CloseAllClosesEveryHelpWindow)
     EXPECT_TRUE(m_help->windows().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(ChmHtmlHelpTest, AWindowTheUserClosedIsNotReused)
+{
+    m_help->htmlHelp(0, m_chm + "::/start.htm", htmlhelp::HH_DISPLAY_TOPIC, quintptr(0));
+    QPointer<ChmHelpWindow> closed = onlyWindow();
+    ASSERT_TRUE(closed);
+    closed->close();
+    m_help->htmlHelp(0, m_chm + "::/teil/zwei.htm", htmlhelp::HH_DISPLAY_TOPIC, quintptr(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    ASSERT_NE(onlyWindow(), nullptr);
+    EXPECT_TRUE(onlyWindow()->isVisible());
+    EXPECT_EQ(onlyWindow()->browser()->currentPage(), "/teil/zwei.htm");
 }
 
 TEST_F(ChmHtmlHelpTest, AFileThatIsNoHelpFileGetsAWindowSayingSo)

@@ -1,5 +1,6 @@
 #include "platform/ole/ole_picture.h"
 
+#include "platform/ole/dib_image.h"
 #include "platform/ole/wmf_player.h"
 
 #include <QImage>
@@ -12,29 +13,6 @@ namespace {
 constexpr char kMagic[4] = {'O', 'P', 'I', 'C'};
 constexpr int kHeaderSize = 24;
 constexpr int kTagSize = 8;
-
-// A DIB is a bitmap file without its 14-byte file header; QImage reads the file form.
-QImage imageFromDib(const QByteArray& dib)
-{
-    if (dib.size() < 40)
-        return {};
-    const quint32 headerSize = qFromLittleEndian<quint32>(dib.constData());
-    const quint16 bitCount = qFromLittleEndian<quint16>(dib.constData() + 14);
-    const quint32 colorsUsed = dib.size() >= 36 ? qFromLittleEndian<quint32>(dib.constData() + 32) : 0;
-    const quint32 compression = qFromLittleEndian<quint32>(dib.constData() + 16);
-    quint64 palette = colorsUsed ? quint64(colorsUsed) * 4 : (bitCount <= 8 ? (quint64(1) << bitCount) * 4 : 0);
-    if (compression == 3 && headerSize == 40)
-        palette += 12; // bit-field masks follow the header
-    const quint64 offset = 14 + quint64(headerSize) + palette;
-    if (offset > quint64(dib.size()) + 14)
-        return {};
-    QByteArray file(14, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    qToLittleEndian<quint32>(quint32(dib.size() + 14), file.data() + 2);
-    qToLittleEndian<quint32>(quint32(offset), file.data() + 10);
-    return QImage::fromData(file + dib, "BMP");
-}
 
 } // namespace
 
@@ -74,7 +52,7 @@ bool OlePicture::draw(QPainter& painter, const QRect& target) const
         return WmfPlayer::play(data, painter, target);
     QImage image;
     if (format == "dib")
-        image = imageFromDib(data);
+        image = DibImage::fromDib(data);
     else if (format == "png" || format == "jpeg" || format == "bmp")
         image = QImage::fromData(data);
     if (image.isNull())

@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QtEndian>
+
+#include <initializer_list>
 
 namespace oletest {
 
@@ -38,6 +41,80 @@ inline OlePicture pngPicture(QSize size, QColor color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return OlePicture{"png", buffer.data(), size};
+}
+
+// A Windows metafile built record by record: append records, then take bytes().
+class WmfBuilder {
+public:
+    WmfBuilder& record(quint16 function, std::initializer_list<qint16> params, const QByteArray& tail = {})
+    {
+        QByteArray r(6, '\0');
+        for (const qint16 v : params)
+            appendWord(r, quint16(v));
+        QByteArray padded = tail;
+        if (padded.size() % 2)
+            padded.append('\0');
+        r += padded;
+        qToLittleEndian<quint32>(quint32(r.size() / 2), r.data());
+        qToLittleEndian<quint16>(function, r.data() + 4);
+        if (r.size() / 2 > m_maxRecord)
+            m_maxRecord = quint32(r.size() / 2);
+        m_records += r;
+        return *this;
+    }
+    WmfBuilder& objects(quint16 count)
+    {
+        m_objects = count;
+        return *this;
+    }
+    QByteArray bytes() const
+    {
+        QByteArray header(18, '\0');
+        qToLittleEndian<quint16>(1, header.data());
+        qToLittleEndian<quint16>(9, header.data() + 2);
+        qToLittleEndian<quint16>(0x0300, header.data() + 4);
+        QByteArray all = header + m_records + QByteArray::fromHex("030000000000");
+        qToLittleEndian<quint32>(quint32(all.size() / 2), all.data() + 6);
+        qToLittleEndian<quint16>(m_objects, all.data() + 10);
+        qToLittleEndian<quint32>(m_maxRecord, all.data() + 12);
+        return all;
+    }
+
+private:
+    static void appendWord(QByteArray& out, quint16 v)
+    {
+        char b[2];
+        qToLittleEndian<quint16>(v, b);
+        out.append(b, 2);
+    }
+    QByteArray m_records;
+    quint16 m_objects = 0;
+    quint32 m_maxRecord = 3;
+};
+
+// A metafile of a formula's size: a filled rectangle over the whole picture and a text on it,
+// in logical units of 1/1440 inch as formula pictures use.
+inline QByteArray formulaMetafile(QColor fill = Qt::yellow)
+{
+    const auto low = [](QRgb v) { return qint16(v & 0xFFFF); };
+    const auto high = [](QRgb v) { return qint16((v >> 16) & 0xFFFF); };
+    const QRgb ref = quint32(fill.red()) | (quint32(fill.green()) << 8) | (quint32(fill.blue()) << 16);
+    QByteArray face("Times New Roman");
+    face.append(QByteArray(32 - face.size(), '\0'));
+    return WmfBuilder()
+        .objects(3)
+        .record(0x020B, {0, 0})            // SetWindowOrg
+        .record(0x020C, {300, 720})        // SetWindowExt: y, x
+        .record(0x02FC, {0, low(ref), high(ref), 0}) // CreateBrushIndirect solid
+        .record(0x012D, {0})
+        .record(0x02FA, {5, 0, 0, 0, 0})   // CreatePenIndirect: null pen
+        .record(0x012D, {1})
+        .record(0x041B, {300, 720, 0, 0})  // Rectangle: bottom, right, top, left
+        .record(0x02FB, {-200, 0, 0, 0, 400, 0, 0, 0, 0}, face) // CreateFontIndirect
+        .record(0x012D, {2})
+        .record(0x012E, {24})              // SetTextAlign: baseline
+        .record(0x0A32, {250, 40, 3, 0}, QByteArray("x=2")) // ExtTextOut: y, x, count, options
+        .bytes();
 }
 
 inline OleClipboardObject equationObject(const QByteArray& native = QByteArray("formula x^2"))

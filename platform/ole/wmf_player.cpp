@@ -1,9 +1,549 @@
 #include "platform/ole/wmf_player.h"
 
+#include "platform/ole/dib_image.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRect>
+#include <QTransform>
+#include <QtEndian>
+
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+constexpr int kPlaceableSize = 22;
+constexpr int kHeaderSize = 18;
+constexpr int kMaxSavedStates = 256;
+
+enum Function : quint16 {
+    kEof = 0x0000,
+    kSaveDC = 0x001E,
+    kCreatePalette = 0x00F7,
+    kSetBkMode = 0x0102,
+    kSetMapMode = 0x0103,
+    kSetPolyFillMode = 0x0106,
+    kRestoreDC = 0x0127,
+    kSelectObject = 0x012D,
+    kSetTextAlign = 0x012E,
+    kDibCreatePatternBrush = 0x0142,
+    kDeleteObject = 0x01F0,
+    kCreatePatternBrush = 0x01F9,
+    kSetBkColor = 0x0201,
+    kSetTextColor = 0x0209,
+    kSetWindowOrg = 0x020B,
+    kSetWindowExt = 0x020C,
+    kLineTo = 0x0213,
+    kMoveTo = 0x0214,
+    kCreatePenIndirect = 0x02FA,
+    kCreateFontIndirect = 0x02FB,
+    kCreateBrushIndirect = 0x02FC,
+    kPolygon = 0x0324,
+    kPolyline = 0x0325,
+    kEllipse = 0x0418,
+    kRectangle = 0x041B,
+    kTextOut = 0x0521,
+    kPolyPolygon = 0x0538,
+    kCreateRegion = 0x06FF,
+    kExtTextOut = 0x0A32,
+    kDibStretchBlt = 0x0B41,
+    kStretchDib = 0x0F43,
+};
+
+struct PenObject {
+    QPen pen;
+};
+struct BrushObject {
+    QBrush brush;
+};
+struct FontObject {
+    QFont font;
+    int height = 0;
+    int escapement = 0; // tenths of a degree
+    bool symbol = false;
+};
+struct OtherObject {};
+using GdiObject = std::variant<std::monostate, PenObject, BrushObject, FontObject, OtherObject>;
+
+struct DcState {
+    QPen pen = QPen(Qt::black, 0);
+    QBrush brush = QBrush(Qt::white);
+    FontObject font;
+    QColor textColor = Qt::black;
+    int textAlign = 0;
+    bool winding = false;
+    QPointF position;
+    QPointF windowOrg;
+    QSizeF windowExt;
+};
+
+QColor colorRef(quint32 value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+// Windows-1252 text; the characters 0x80 to 0x9F differ from Latin-1.
+QString decodeAnsi(const QByteArray& bytes)
+{
+    static const char16_t k80[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+        0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text.append(b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b));
+    }
+    return text;
+}
+
+// The Symbol font's code points as Unicode, for the letters and signs formulas use.
+QString decodeSymbol(const QByteArray& bytes)
+{
+    static const char16_t kGreekUpper[26] = {0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399,
+        0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2,
+        0x03A9, 0x039E, 0x03A8, 0x0396};
+    static const char16_t kGreekLower[26] = {0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9,
+        0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6,
+        0x03C9, 0x03BE, 0x03C8, 0x03B6};
+    struct Sign {
+        unsigned char code;
+        char16_t unicode;
+    };
+    static const Sign kSigns[] = {{0x22, 0x2200}, {0x24, 0x2203}, {0x27, 0x220B}, {0x2A, 0x2217}, {0x2D, 0x2212},
+        {0x40, 0x2245}, {0x5C, 0x2234}, {0x5E, 0x22A5}, {0x60, 0xF8E5}, {0x7E, 0x223C}, {0xA2, 0x2032},
+        {0xA3, 0x2264}, {0xA5, 0x221E}, {0xAE, 0x2192}, {0xAC, 0x2190}, {0xAD, 0x2191}, {0xAF, 0x2193},
+        {0xAB, 0x2194}, {0xB0, 0x00B0}, {0xB1, 0x00B1}, {0xB2, 0x2033}, {0xB3, 0x2265}, {0xB4, 0x00D7},
+        {0xB5, 0x221D}, {0xB6, 0x2202}, {0xB7, 0x2022}, {0xB8, 0x00F7}, {0xB9, 0x2260}, {0xBA, 0x2261},
+        {0xBB, 0x2248}, {0xBC, 0x2026}, {0xC5, 0x2295}, {0xC6, 0x2205}, {0xC7, 0x2229}, {0xC8, 0x222A},
+        {0xC9, 0x2283}, {0xCA, 0x2287}, {0xCB, 0x2284}, {0xCC, 0x2282}, {0xCD, 0x2286}, {0xCE, 0x2208},
+        {0xCF, 0x2209}, {0xD0, 0x2220}, {0xD1, 0x2207}, {0xD5, 0x220F}, {0xD6, 0x221A}, {0xD7, 0x22C5},
+        {0xD8, 0x00AC}, {0xD9, 0x2227}, {0xDA, 0x2228}, {0xDB, 0x21D4}, {0xDE, 0x21D2}, {0xE5, 0x2211},
+        {0xF2, 0x222B}, {0xE6, 0x239B}, {0xE7, 0x239C}, {0xE8, 0x239D}, {0xF6, 0x239E}, {0xF7, 0x239F},
+        {0xF8, 0x23A0}, {0xE9, 0x23A1}, {0xEA, 0x23A2}, {0xEB, 0x23A3}, {0xF9, 0x23A4}, {0xFA, 0x23A5},
+        {0xFB, 0x23A6}, {0xEC, 0x23A7}, {0xED, 0x23A8}, {0xEE, 0x23A9}, {0xFC, 0x23AB}, {0xFD, 0x23AC},
+        {0xFE, 0x23AD}, {0xEF, 0x23AA}, {0xF3, 0x2320}, {0xF5, 0x2321}, {0xE1, 0x2329}, {0xF1, 0x232A}};
+    QString text;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        char16_t u = b;
+        if (b >= 'A' && b <= 'Z')
+            u = kGreekUpper[b - 'A'];
+        else if (b >= 'a' && b <= 'z')
+            u = kGreekLower[b - 'a'];
+        else
+            for (const Sign& s : kSigns)
+                if (s.code == b)
+                    u = s.unicode;
+        text.append(QChar(u));
+    }
+    return text;
+}
+
+class Player {
+public:
+    Player(const QByteArray& wmf, QPainter& painter) : m_data(wmf), m_painter(painter) {}
+
+    bool play(const QRect& target)
+    {
+        qsizetype pos = 0;
+        QRectF bounds;
+        if (m_data.size() >= 4 && u32(0) == kPlaceableKey) {
+            if (m_data.size() < kPlaceableSize)
+                return false;
+            const qint16 left = i16(6), top = i16(8), right = i16(10), bottom = i16(12);
+            bounds = QRectF(left, top, right - left, bottom - top);
+            pos = kPlaceableSize;
+        }
+        if (m_data.size() < pos + kHeaderSize)
+            return false;
+        const quint16 type = u16(pos);
+        const quint16 headerWords = u16(pos + 2);
+        if ((type != 1 && type != 2) || headerWords != 9)
+            return false;
+        m_objects.assign(u16(pos + 10), std::monostate());
+        pos += kHeaderSize;
+
+        m_target = target;
+        m_state.windowOrg = bounds.topLeft();
+        m_state.windowExt = bounds.isEmpty() ? QSizeF(target.width(), target.height()) : bounds.size();
+        m_painter.save();
+        m_painter.setClipRect(target, Qt::IntersectClip);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+        applyTransform();
+
+        while (pos + 6 <= m_data.size()) {
+            const quint32 words = u32(pos);
+            const quint16 function = u16(pos + 4);
+            if (function == kEof || words < 3 || quint64(words) * 2 > quint64(m_data.size() - pos))
+                break;
+            m_record = pos + 6;
+            m_recordEnd = pos + qsizetype(words) * 2;
+            record(function);
+            pos = m_recordEnd;
+        }
+        m_painter.restore();
+        return true;
+    }
+
+private:
+    quint16 u16(qsizetype at) const { return qFromLittleEndian<quint16>(m_data.constData() + at); }
+    qint16 i16(qsizetype at) const { return qFromLittleEndian<qint16>(m_data.constData() + at); }
+    quint32 u32(qsizetype at) const { return qFromLittleEndian<quint32>(m_data.constData() + at); }
+    // Parameter words of the current record; false when the record is too short for n of them.
+    bool has(qsizetype words) const { return m_record + words * 2 <= m_recordEnd; }
+    qint16 p(qsizetype index) const { return i16(m_record + index * 2); }
+    quint16 pu(qsizetype index) const { return u16(m_record + index * 2); }
+
+    void applyTransform()
+    {
+        const QSizeF ext = m_state.windowExt;
+        if (ext.width() == 0 || ext.height() == 0)
+            return;
+        QTransform t;
+        t.translate(m_target.x(), m_target.y());
+        t.scale(m_target.width() / ext.width(), m_target.height() / ext.height());
+        t.translate(-m_state.windowOrg.x(), -m_state.windowOrg.y());
+        m_painter.setTransform(t);
+    }
+
+    void addObject(GdiObject object)
+    {
+        for (auto& slot : m_objects)
+            if (std::holds_alternative<std::monostate>(slot)) {
+                slot = std::move(object);
+                return;
+            }
+    }
+
+    void record(quint16 function)
+    {
+        switch (function) {
+        case kSaveDC:
+            if (m_saved.size() < kMaxSavedStates)
+                m_saved.push_back(m_state);
+            break;
+        case kRestoreDC:
+            if (has(1)) {
+                int n = p(0);
+                if (n < 0)
+                    n = int(m_saved.size()) + n;
+                if (n >= 0 && n < int(m_saved.size())) {
+                    m_state = m_saved[std::size_t(n)];
+                    m_saved.resize(std::size_t(n));
+                    applyTransform();
+                }
+            }
+            break;
+        case kSetWindowOrg:
+            if (has(2)) {
+                m_state.windowOrg = QPointF(p(1), p(0));
+                applyTransform();
+            }
+            break;
+        case kSetWindowExt:
+            if (has(2)) {
+                m_state.windowExt = QSizeF(p(1), p(0));
+                applyTransform();
+            }
+            break;
+        case kSetTextColor:
+            if (has(2))
+                m_state.textColor = colorRef(u32(m_record));
+            break;
+        case kSetTextAlign:
+            if (has(1))
+                m_state.textAlign = pu(0);
+            break;
+        case kSetPolyFillMode:
+            if (has(1))
+                m_state.winding = pu(0) == 2;
+            break;
+        case kCreatePenIndirect:
+            if (has(5)) {
+                const quint16 style = pu(0);
+                QPen pen(colorRef(u32(m_record + 6)), p(1));
+                pen.setCosmetic(p(1) <= 1);
+                switch (style & 0x0F) {
+                case 1: pen.setStyle(Qt::DashLine); break;
+                case 2: pen.setStyle(Qt::DotLine); break;
+                case 3: pen.setStyle(Qt::DashDotLine); break;
+                case 4: pen.setStyle(Qt::DashDotDotLine); break;
+                case 5: pen.setStyle(Qt::NoPen); break;
+                default: pen.setStyle(Qt::SolidLine); break;
+                }
+                addObject(PenObject{pen});
+            } else {
+                addObject(OtherObject{});
+            }
+            break;
+        case kCreateBrushIndirect:
+            if (has(4)) {
+                const quint16 style = pu(0);
+                const QColor color = colorRef(u32(m_record + 2));
+                addObject(BrushObject{style == 1 ? QBrush(Qt::NoBrush)
+                                                 : QBrush(color, style == 2 ? Qt::DiagCrossPattern : Qt::SolidPattern)});
+            } else {
+                addObject(OtherObject{});
+            }
+            break;
+        case kCreateFontIndirect:
+            addObject(createFont());
+            break;
+        case kCreatePalette:
+        case kCreatePatternBrush:
+        case kDibCreatePatternBrush:
+        case kCreateRegion:
+            addObject(OtherObject{});
+            break;
+        case kSelectObject:
+            if (has(1) && pu(0) < m_objects.size()) {
+                const GdiObject& object = m_objects[pu(0)];
+                if (const auto* pen = std::get_if<PenObject>(&object))
+                    m_state.pen = pen->pen;
+                else if (const auto* brush = std::get_if<BrushObject>(&object))
+                    m_state.brush = brush->brush;
+                else if (const auto* font = std::get_if<FontObject>(&object))
+                    m_state.font = *font;
+            }
+            break;
+        case kDeleteObject:
+            if (has(1) && pu(0) < m_objects.size())
+                m_objects[pu(0)] = std::monostate();
+            break;
+        case kMoveTo:
+            if (has(2))
+                m_state.position = QPointF(p(1), p(0));
+            break;
+        case kLineTo:
+            if (has(2)) {
+                const QPointF to(p(1), p(0));
+                m_painter.setPen(m_state.pen);
+                m_painter.drawLine(m_state.position, to);
+                m_state.position = to;
+            }
+            break;
+        case kRectangle:
+        case kEllipse:
+            if (has(4)) {
+                const QRectF r(QPointF(p(3), p(2)), QPointF(p(1), p(0)));
+                m_painter.setPen(m_state.pen);
+                m_painter.setBrush(m_state.brush);
+                if (function == kRectangle)
+                    m_painter.drawRect(r.normalized());
+                else
+                    m_painter.drawEllipse(r.normalized());
+            }
+            break;
+        case kPolygon:
+        case kPolyline:
+            if (has(1)) {
+                const QPolygonF points = readPoints(1, pu(0));
+                m_painter.setPen(m_state.pen);
+                if (function == kPolygon) {
+                    m_painter.setBrush(m_state.brush);
+                    m_painter.drawPolygon(points, m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
+                } else {
+                    m_painter.drawPolyline(points);
+                }
+            }
+            break;
+        case kPolyPolygon:
+            polyPolygon();
+            break;
+        case kTextOut:
+            if (has(1)) {
+                const int count = p(0);
+                const qsizetype words = (qsizetype(std::max(0, count)) + 1) / 2;
+                if (count > 0 && has(1 + words + 2)) {
+                    const QByteArray bytes = m_data.mid(m_record + 2, count);
+                    drawText(QPointF(p(1 + words + 1), p(1 + words)), bytes, {});
+                }
+            }
+            break;
+        case kExtTextOut:
+            extTextOut();
+            break;
+        case kStretchDib:
+            if (has(11))
+                drawDib(QRectF(p(10), p(9), p(8), p(7)), QRect(p(6), p(5), p(4), p(3)), m_record + 22);
+            break;
+        case kDibStretchBlt:
+            if (has(10) && m_recordEnd - m_record > 20)
+                drawDib(QRectF(p(9), p(8), p(7), p(6)), QRect(p(5), p(4), p(3), p(2)), m_record + 20);
+            break;
+        default:
+            break; // records that do not draw here
+        }
+    }
+
+    FontObject createFont()
+    {
+        FontObject object;
+        if (!has(9))
+            return object;
+        object.height = p(0);
+        object.escapement = p(2);
+        const int weight = p(4);
+        const quint8 italic = quint8(m_data[m_record + 10]);
+        const quint8 underline = quint8(m_data[m_record + 11]);
+        const quint8 strikeOut = quint8(m_data[m_record + 12]);
+        const quint8 charset = quint8(m_data[m_record + 13]);
+        const qsizetype nameStart = m_record + 18;
+        QByteArray name = m_data.mid(nameStart, std::min<qsizetype>(32, m_recordEnd - nameStart));
+        if (const qsizetype zero = name.indexOf('\0'); zero >= 0)
+            name.truncate(zero);
+        QFont font(decodeAnsi(name));
+        font.setPixelSize(std::max(1, std::abs(int(object.height))));
+        font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
+        font.setItalic(italic != 0);
+        font.setUnderline(underline != 0);
+        font.setStrikeOut(strikeOut != 0);
+        object.symbol = charset == 2;
+        object.font = font;
+        return object;
+    }
+
+    QPolygonF readPoints(qsizetype firstWord, qsizetype count)
+    {
+        QPolygonF points;
+        if (count <= 0 || !has(firstWord + count * 2))
+            return points;
+        points.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            points.append(QPointF(p(firstWord + 2 * i), p(firstWord + 2 * i + 1)));
+        return points;
+    }
+
+    void polyPolygon()
+    {
+        if (!has(1))
+            return;
+        const qsizetype polygons = pu(0);
+        if (!has(1 + polygons))
+            return;
+        QPainterPath path;
+        path.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        qsizetype word = 1 + polygons;
+        for (qsizetype i = 0; i < polygons; ++i) {
+            const qsizetype count = pu(1 + i);
+            const QPolygonF points = readPoints(word, count);
+            if (points.isEmpty() && count > 0)
+                return;
+            path.addPolygon(points);
+            path.closeSubpath();
+            word += count * 2;
+        }
+        m_painter.setPen(m_state.pen);
+        m_painter.setBrush(m_state.brush);
+        m_painter.drawPath(path);
+    }
+
+    void extTextOut()
+    {
+        if (!has(4))
+            return;
+        const QPointF at(p(1), p(0));
+        const int count = p(2);
+        const quint16 options = pu(3);
+        qsizetype word = 4;
+        if (options & 0x0006)
+            word += 4; // the opaque or clipping rectangle
+        if (count <= 0 || !has(word))
+            return;
+        const qsizetype textWords = (qsizetype(count) + 1) / 2;
+        if (!has(word + textWords))
+            return;
+        const QByteArray bytes = m_data.mid(m_record + word * 2, count);
+        word += textWords;
+        std::vector<int> dx;
+        if (has(word + count)) {
+            dx.reserve(std::size_t(count));
+            for (int i = 0; i < count; ++i)
+                dx.push_back(p(word + i));
+        }
+        drawText(at, bytes, dx);
+    }
+
+    void drawText(QPointF at, const QByteArray& bytes, const std::vector<int>& dx)
+    {
+        const bool updateCp = m_state.textAlign & 1;
+        if (updateCp)
+            at = m_state.position;
+        const QString text = m_state.font.symbol ? decodeSymbol(bytes) : decodeAnsi(bytes);
+        m_painter.save();
+        m_painter.setFont(m_state.font.font);
+        m_painter.setPen(m_state.textColor);
+        const QFontMetricsF metrics(m_state.font.font, m_painter.device());
+        qreal width = 0;
+        if (dx.size() == std::size_t(text.size()))
+            for (const int d : dx)
+                width += d;
+        else
+            width = metrics.horizontalAdvance(text);
+        m_painter.translate(at);
+        if (m_state.font.escapement != 0)
+            m_painter.rotate(-m_state.font.escapement / 10.0);
+        qreal x = 0;
+        const int horizontal = m_state.textAlign & 6;
+        if (horizontal == 6)
+            x = -width / 2;
+        else if (horizontal == 2)
+            x = -width;
+        qreal y = 0;
+        const int vertical = m_state.textAlign & 24;
+        if (vertical == 0)
+            y = metrics.ascent(); // top
+        else if (vertical == 8)
+            y = -metrics.descent(); // bottom
+        if (dx.size() == std::size_t(text.size())) {
+            qreal cx = x;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                m_painter.drawText(QPointF(cx, y), QString(text[i]));
+                cx += dx[std::size_t(i)];
+            }
+        } else {
+            m_painter.drawText(QPointF(x, y), text);
+        }
+        m_painter.restore();
+        if (updateCp)
+            m_state.position = at + QPointF(width, 0);
+    }
+
+    void drawDib(const QRectF& dest, const QRect& source, qsizetype dibStart)
+    {
+        if (dibStart >= m_recordEnd)
+            return;
+        const QImage image = DibImage::fromDib(m_data.mid(dibStart, m_recordEnd - dibStart));
+        if (image.isNull())
+            return;
+        QRect src = source;
+        if (src.isEmpty())
+            src = image.rect();
+        m_painter.drawImage(dest.normalized(), image, src);
+    }
+
+    const QByteArray& m_data;
+    QPainter& m_painter;
+    QRect m_target;
+    DcState m_state;
+    std::vector<DcState> m_saved;
+    std::vector<GdiObject> m_objects;
+    qsizetype m_record = 0;
+    qsizetype m_recordEnd = 0;
+};
+
+} // namespace
+
 bool WmfPlayer::play(const QByteArray& wmf, QPainter& painter, const QRect& target)
 {
-    (void)wmf;
-    (void)painter;
-    (void)target;
-    return false;
+    if (target.isEmpty())
+        return false;
+    return Player(wmf, painter).play(target);
 }

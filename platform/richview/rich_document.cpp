@@ -84,6 +84,11 @@ struct RichDocument::Storage {
 
     void moveGap(std::size_t position)
     {
+        if (gap() == 0) {
+            // Nothing to move, and moving items onto themselves would empty them.
+            gapStart = gapEnd = position;
+            return;
+        }
         if (position < gapStart) {
             const std::size_t n = gapStart - position;
             std::move_backward(items.begin() + std::ptrdiff_t(position), items.begin() + std::ptrdiff_t(gapStart),
@@ -155,6 +160,12 @@ void RichDocument::insert(int index, std::vector<RichItem> newItems)
 {
     Storage& s = *m_storage;
     assert(index >= 0 && std::size_t(index) <= s.count());
+    if (s.count() == 0) {
+        // Loading and pasting into an empty document: take the items as they are.
+        s.items = std::move(newItems);
+        s.gapStart = s.gapEnd = s.items.size();
+        return;
+    }
     s.reserveGap(newItems.size());
     s.moveGap(std::size_t(index));
     for (RichItem& newItem : newItems)

@@ -5,16 +5,22 @@
 #include <QSysInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Appends little-endian values to a byte array.
+// Appends little-endian values to a byte array. It grows the array ahead and writes through a
+// pointer: a document has hundreds of thousands of small fields, and a checked append for each
+// would dominate the time.
 class Sink {
 public:
-    explicit Sink(QByteArray& out) : m_out(out) {}
+    explicit Sink(QByteArray& out) : m_out(out) { grow(std::max<qsizetype>(out.capacity(), 4096)); }
+    ~Sink() { m_out.resize(m_pos); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
 
-    void u8(std::uint8_t v) { m_out.append(char(v)); }
+    void u8(std::uint8_t v) { raw(v); }
     void u16(std::uint16_t v) { raw(qToLittleEndian(v)); }
     void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
     void i32(std::int32_t v) { raw(qToLittleEndian(v)); }
@@ -27,13 +33,20 @@ public:
     }
     void boolean(bool v) { u8(v ? 1 : 0); }
     void count(qsizetype n) { u32(std::uint32_t(n)); }
+    void append(const char* data, qsizetype n)
+    {
+        reserve(n);
+        if (n > 0)
+            std::memcpy(m_data + m_pos, data, std::size_t(n));
+        m_pos += n;
+    }
 
     // u32 number of UTF-16 code units, then the units.
     void str(const QString& s)
     {
         count(s.size());
         if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            m_out.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+            append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
         } else {
             for (QChar c : s)
                 u16(c.unicode());
@@ -43,7 +56,7 @@ public:
     void bytes(const QByteArray& b)
     {
         count(b.size());
-        m_out.append(b);
+        append(b.constData(), b.size());
     }
     void color(const QColor& c)
     {
@@ -54,24 +67,40 @@ public:
     // A length-prefixed block: begin() reserves the u32, end() fills it in.
     qsizetype begin()
     {
-        const qsizetype at = m_out.size();
+        const qsizetype at = m_pos;
         u32(0);
         return at;
     }
     void end(qsizetype at)
     {
-        const auto length = qToLittleEndian(std::uint32_t(m_out.size() - at - 4));
-        std::memcpy(m_out.data() + at, &length, 4);
+        const auto length = qToLittleEndian(std::uint32_t(m_pos - at - 4));
+        std::memcpy(m_data + at, &length, 4);
     }
 
 private:
     template <typename T>
     void raw(T v)
     {
-        m_out.append(reinterpret_cast<const char*>(&v), sizeof v);
+        reserve(sizeof v);
+        std::memcpy(m_data + m_pos, &v, sizeof v);
+        m_pos += qsizetype(sizeof v);
+    }
+    void reserve(qsizetype n)
+    {
+        if (m_pos + n > m_size)
+            grow(std::max(m_size * 2, m_pos + n));
+    }
+    void grow(qsizetype size)
+    {
+        m_out.resize(size);
+        m_data = m_out.data();
+        m_size = size;
     }
 
     QByteArray& m_out;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_pos = 0;
 };
 
 void writeTextStyle(Sink& s, const TextStyle& t)
@@ -258,7 +287,8 @@ QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, 
 {
     QByteArray out;
     // Text dominates: reserve for it once instead of growing through many reallocations.
-    out.reserve(qsizetype(document.itemCount()) * 64 + 4096);
+    out.reserve(qsizetype(document.itemCount()) * 128 + 4096);
+    {
     Sink s(out);
 
     std::uint32_t flags = 0;
@@ -273,7 +303,7 @@ QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, 
     if (options & rvfoSaveControlsBody)
         flags |= rvf::kHasControlBodies;
 
-    out.append(rvf::kMagic, 4);
+    s.append(rvf::kMagic, 4);
     s.u16(rvf::kVersion);
     s.u16(0);
     s.u32(flags);
@@ -307,5 +337,6 @@ QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, 
     section(s, rvf::kItems, [&] { writeItems(s, document, options); });
     s.u8(rvf::kEnd);
     s.u32(0);
+    } // the sink trims the array to what was written
     return out;
 }
