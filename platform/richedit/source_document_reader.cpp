@@ -1,5 +1,6 @@
 #include "platform/richedit/source_document_reader.h"
 
+#include "platform/rtf/rtf_text_document_builder.h"
 #include "platform/ui/platform_error.h"
 
 #include <QStringDecoder>
@@ -59,9 +60,16 @@ std::unique_ptr<QTextDocument> readPlainText(const QByteArray& bytes)
 
 std::unique_ptr<QTextDocument> readRtf(const QByteArray& rtf)
 {
-    (void)rtf;
-    // The QTextDocument builder of the RTF reader plugs in here.
-    throw PlatformError(loadFailedText());
+    // Bytes that do not even begin like RTF (an empty file, a binary file named .rtf) are
+    // refused rather than shown as garbage; damage further in gives what could be read.
+    qsizetype start = rtf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < rtf.size() && (rtf[start] == ' ' || rtf[start] == '\r' || rtf[start] == '\n' || rtf[start] == '\t'))
+        ++start;
+    if (rtf.mid(start, 5).toLower() != "{\\rtf")
+        throw PlatformError(loadFailedText());
+    auto document = std::make_unique<QTextDocument>();
+    RtfTextDocumentBuilder::read(QByteArrayView(rtf).sliced(start), *document);
+    return document;
 }
 
 } // namespace SourceDocumentReader

@@ -322,8 +322,9 @@ QByteArray Writer::listTable()
                 + "\\leveljc0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
             text.body().clear();
             if (nfc == 23) {
-                text.text(QString(QChar(static_cast<char16_t>(bullet.size()))) + bullet);
-                out += text.body() + ";}{\\levelnumbers;}";
+                text.text(bullet);
+                out += "\\'" + QByteArray::number(bullet.size(), 16).rightJustified(2, '0') + text.body()
+                    + ";}{\\levelnumbers;}";
             } else if (nfc == 255) {
                 out += "\\'00;}{\\levelnumbers;}";
             } else {
@@ -436,7 +437,7 @@ void Writer::writeFragment(const QTextFragment& fragment)
     m_out.groupStart();
     writeCharFormat(cf);
     const int charset = cf.intProperty(kFontCharsetProperty);
-    m_out.text(text, charset == 2);
+    m_out.text(text, charset);
     m_out.groupEnd();
 }
 

@@ -79,9 +79,12 @@ void RtfWriter::starWord(std::string_view name)
     word(name);
 }
 
-void RtfWriter::text(QStringView text, bool symbolFont)
+void RtfWriter::text(QStringView text, int charset)
 {
     const auto& bytes = cp1252Bytes();
+    const bool symbolFont = charset == 2;
+    const int page = RtfCodePage::forCharset(charset);
+    const bool ansi = page == 0 || page == 1252;
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
         if (c == u'\t') {
@@ -140,7 +143,7 @@ void RtfWriter::text(QStringView text, bool symbolFont)
         }
         if (c == QChar::ObjectReplacementCharacter)
             continue; // objects are written by the document writer, never as text
-        auto it = bytes.constFind(c);
+        auto it = ansi ? bytes.constFind(c) : bytes.cend();
         if (it != bytes.cend()) {
             appendHexByte(m_body, *it);
             m_needSpace = false;

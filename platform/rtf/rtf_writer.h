@@ -12,7 +12,8 @@
 // The primitives both document writers share: an RTF body built in memory, with the font and
 // colour tables collected on the way, and the document header put in front at the end.
 // Text is written in Windows-1252 where it can be, as \uN with a '?' fallback where it cannot,
-// and for Symbol-charset fonts as the byte codes the characters stand for.
+// and for Symbol-charset fonts as the byte codes the characters stand for. Fonts are written
+// with their charset, so a reader decodes each run in the page it was written in.
 class RtfWriter {
 public:
     RtfWriter();
@@ -29,8 +30,9 @@ public:
     void word(std::string_view name, int parameter);
     // \* before a destination word.
     void starWord(std::string_view name);
-    // Text of the current font; tabs become \tab, line separators \line.
-    void text(QStringView text, bool symbolFont = false);
+    // Text in a font of the given \fcharset; tabs become \tab, line separators \line. A
+    // charset of another code page than 1252 gets every non-ASCII character as \uN.
+    void text(QStringView text, int charset = 0);
     // Bytes as hex, 128 digits a line.
     void hex(const QByteArray& bytes);
     // Bytes written as they are (already RTF).

@@ -1,0 +1,135 @@
+#include "platform/richview/rich_document_rtf.h"
+
+#include "platform/testsupport/test_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    return testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/") + QString::fromLatin1(name));
+}
+
+// Item kinds and texts in order, one entry per item: "T:text" (text), "tab", "pic", "list",
+// "table", with "|" before an item that starts a paragraph and "/" before a line break.
+QStringList shape(const RichDocument& document)
+{
+    QStringList out;
+    for (int i = 0; i < document.itemCount(); ++i) {
+        const RichItem& item = document.item(i);
+        QString s = item.paragraphStart ? QStringLiteral("|") : item.lineBreak ? QStringLiteral("/") : QString();
+        if (item.isText())
+            s += QStringLiteral("T:") + item.text;
+        else if (item.styleNo == rvsTab)
+            s += QStringLiteral("tab");
+        else if (item.styleNo == rvsPicture)
+            s += QStringLiteral("pic");
+        else if (item.styleNo == rvsListMarker)
+            s += QStringLiteral("list");
+        else if (item.styleNo == rvsTable)
+            s += QStringLiteral("table");
+        else
+            s += QString::number(item.styleNo);
+        out << s;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RichDocumentRtf, FormsItemsAsTheDesignGivesThem)
+{
+    RVStyle style;
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;})"
+                           R"({\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}\li720\fi-360}\listid1}})"
+                           R"({\*\listoverridetable{\listoverride\listid1\ls1}})"
+                           R"(\pard\fs20 aufgabe=1 {\b fett}\tab x\line y\par\par)"
+                           R"(\pard\ls1 eins\par)"
+                           R"(\pard {\field{\*\fldinst HYPERLINK "http://x.org/"}{\fldrslt Link}} {\pict\pngblip\picwgoal150\pichgoal150 00}\par)"
+                           R"(\pard {\object\objemb{\*\objclass Equation.3}{\result{\pict\wmetafile8\picwgoal300\pichgoal150 0102}}}\par)"
+                           R"(\trowd\cellx1500\cellx3000\pard\intbl A\cell B\cell\row\pard Ende\par})";
+    const RichDocument doc = rtfToRichDocument(rtf, style);
+    EXPECT_EQ(shape(doc).join(u' '), QStringList({"|T:aufgabe=1 ", "T:fett", "tab", "T:x", "/T:y", "|T:", "|list", "T:eins",
+                                       "|T:Link", "T: ", "pic", "|pic", "|table", "|T:Ende"}).join(u' '));
+    EXPECT_EQ(doc.item(0).styleNo, 0) << "Arial 10 pt is the sheet's own style";
+    EXPECT_TRUE(style.textStyles[doc.item(1).styleNo].bold);
+    EXPECT_TRUE(style.textStyles[doc.item(8).styleNo].jump);
+    EXPECT_EQ(doc.item(8).jumpTarget, QStringLiteral("http://x.org/"));
+    EXPECT_EQ(doc.item(11).picture->format, QByteArray("wmf"));
+    EXPECT_EQ(doc.item(11).picture->size, QSize(20, 10));
+    ASSERT_EQ(style.listStyles.size(), 1);
+    EXPECT_EQ(style.listStyles[0].levels[0].kind, RVListKind::Decimal);
+    EXPECT_EQ(style.listStyles[0].levels[0].leftIndent, 48);
+    const RichTable& table = *doc.item(12).table;
+    ASSERT_EQ(table.rows.size(), 1u);
+    ASSERT_EQ(table.rows[0].size(), 2u);
+    EXPECT_EQ(table.rows[0][1].document->plainText(), QStringLiteral("B"));
+    EXPECT_EQ(table.rows[0][0].width, 100);
+    EXPECT_EQ(doc.plainText().toStdString(), QStringLiteral("aufgabe=1 fett\tx\ny\n\neins\nLink \n\nA\tB\nEnde").toStdString());
+}
+
+TEST(RichDocumentRtf, StyleModesReuseOrKeepTheSheet)
+{
+    const QByteArray rtf = R"({\rtf1{\fonttbl{\f0 Times New Roman;}}\f0\fs28\b Text\par\pard\qc Mitte\par})";
+    RVStyle style;
+    const auto textStyles = style.textStyles.size();
+    rtfToRichDocument(rtf, style);
+    const auto afterFirst = style.textStyles.size();
+    const auto parasAfterFirst = style.paraStyles.size();
+    EXPECT_GT(afterFirst, textStyles);
+    rtfToRichDocument(rtf, style);
+    EXPECT_EQ(style.textStyles.size(), afterFirst) << "equal styles are reused";
+    EXPECT_EQ(style.paraStyles.size(), parasAfterFirst);
+
+    for (RVReaderStyleMode mode : {RVReaderStyleMode::rvrsUseSpecified, RVReaderStyleMode::rvrsUseClosest}) {
+        RVStyle fixed;
+        const RichDocument doc = rtfToRichDocument(rtf, fixed, mode);
+        EXPECT_EQ(fixed.textStyles.size(), 1);
+        EXPECT_EQ(fixed.paraStyles.size(), 1);
+        EXPECT_EQ(doc.plainText(), QStringLiteral("Text\nMitte"));
+    }
+}
+
+TEST(RichDocumentRtf, ReadingWhatWasWrittenGivesTheDocumentBack)
+{
+    RVStyle style;
+    const QByteArray bytes = fixture("features.rtf");
+    ASSERT_FALSE(bytes.isEmpty());
+    const RichDocument first = rtfToRichDocument(bytes, style);
+    const QByteArray written = richDocumentToRtf(first, style);
+    RVStyle style2;
+    const RichDocument second = rtfToRichDocument(written, style2);
+    EXPECT_EQ(shape(first).join(u' '), shape(second).join(u' ')) << written.constData();
+    EXPECT_EQ(first.plainText(), second.plainText());
+    ASSERT_EQ(first.itemCount(), second.itemCount());
+    for (int i = 0; i < first.itemCount(); ++i) {
+        const RichItem& a = first.item(i);
+        const RichItem& b = second.item(i);
+        if (a.isText()) {
+            EXPECT_TRUE(style.textStyles[a.styleNo].isEqual(style2.textStyles[b.styleNo])) << i << " " << a.text.toStdString();
+            EXPECT_EQ(a.jumpTarget, b.jumpTarget);
+        }
+        EXPECT_TRUE(style.paraStyles[a.paraNo].isEqual(style2.paraStyles[b.paraNo])) << i;
+        if (a.picture) {
+            EXPECT_EQ(a.picture->data, b.picture->data);
+            EXPECT_EQ(a.picture->format, b.picture->format);
+            EXPECT_EQ(a.picture->size, b.picture->size);
+        }
+        if (a.styleNo == rvsListMarker) {
+            EXPECT_TRUE(style.listStyles[a.listNo].isEqual(style2.listStyles[b.listNo]));
+        }
+    }
+}
+
+TEST(RichDocumentRtf, SymbolFontTextKeepsItsByteCodes)
+{
+    RVStyle style;
+    const RichDocument doc = rtfToRichDocument(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f1 a\'b7\f0 b\par})", style);
+    ASSERT_EQ(doc.itemCount(), 2);
+    EXPECT_EQ(doc.item(0).text, QStringLiteral("a\u00B7"));
+    EXPECT_EQ(style.textStyles[doc.item(0).styleNo].fontName, QStringLiteral("Symbol"));
+    EXPECT_EQ(style.textStyles[doc.item(0).styleNo].charset, 2);
+    const QByteArray written = richDocumentToRtf(doc, style);
+    EXPECT_TRUE(written.contains("a\\'b7")) << written.constData();
+}
