@@ -48,6 +48,9 @@ void unplug(UnitState& unit)
 void QOBAHelpUnit::startUp(Setup setup)
 {
     UnitState& unit = state();
+    // Started twice: the first run ends first, so that no viewer stays behind in its manager.
+    if (unit.library || unit.manager)
+        end();
     unit.manager = setup.helpManager ? setup.helpManager : &HelpManager::application();
     unit.ui = setup.ui;
     unit.screen = setup.screen ? std::move(setup.screen) : std::make_shared<QtHelpScreen>();

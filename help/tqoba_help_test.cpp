@@ -383,6 +383,23 @@ TEST_F(HelpUnitTest, ShutDownClosesTheWindowsAndRemovesTheTester)
     EXPECT_EQ(calls(), QList<Call>({{0, QString(), htmlhelp::HH_CLOSE_ALL, quintptr(0)}}));
 }
 
+TEST_F(HelpUnitTest, StartingAgainEndsTheFirstRun)
+{
+    start();
+    HelpManager other;
+    QOBAHelpUnit::Setup setup;
+    setup.helpManager = &other;
+    setup.ui = &m_ui;
+    setup.screen = m_screen;
+    setup.loadLibrary = [] { return std::make_unique<RecordingHtmlHelp>(); };
+    QOBAHelpUnit::startUp(std::move(setup));
+    EXPECT_EQ(m_unloadedCalls, QList<Call>({{0, QString(), htmlhelp::HH_CLOSE_ALL, quintptr(0)}}));
+    EXPECT_EQ(m_manager.viewers().size(), 1u) << "released from the first manager";
+    EXPECT_EQ(other.viewers().size(), 2u);
+    m_library = nullptr;
+    QOBAHelpUnit::end();
+}
+
 TEST_F(HelpUnitTest, UnitEndClosesTheWindowsAndReleasesTheViewer)
 {
     start();

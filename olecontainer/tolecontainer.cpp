@@ -1,5 +1,6 @@
 #include "olecontainer/tolecontainer.h"
 
+#include "olecontainer/ole_data_format.h"
 #include "olecontainer/toleform.h"
 #include "platform/ole/compound_file.h"
 #include "platform/ole/himetric.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-constexpr quint32 kSignature = 0x434F4442; // "BDOC"
-constexpr int kHeaderSize = 12;
+using OleDataFormat::kHeaderSize;
+using OleDataFormat::kSignature;
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr int kPrimaryVerbAlias = -65536;
 
@@ -454,9 +455,9 @@ void TOleContainer::SaveData(QIODevice& stream)
         qToLittleEndian<qint16>(qint16(bounds.top() + bounds.height()), header.data() + 6);
     } else {
         qToLittleEndian<quint32>(kSignature, header.data());
-        qToLittleEndian<qint32>(m_drawAspect, header.data() + 4);
+        qToLittleEndian<qint32>(m_drawAspect, header.data() + OleDataFormat::kAspectOffset);
     }
-    qToLittleEndian<quint32>(quint32(image.size()), header.data() + 8);
+    qToLittleEndian<quint32>(quint32(image.size()), header.data() + OleDataFormat::kSizeOffset);
     writeAll(stream, header);
     writeAll(stream, image);
 }
@@ -469,7 +470,7 @@ void TOleContainer::LoadData(QIODevice& stream)
         throw PlatformError(QStringLiteral("Stream-Lesefehler"));
     if (qFromLittleEndian<quint32>(header.constData()) != kSignature && !m_oldStreamFormat)
         throw PlatformError(QStringLiteral("Ungültiges Stream-Format"));
-    const quint32 size = qFromLittleEndian<quint32>(header.constData() + 8);
+    const quint32 size = qFromLittleEndian<quint32>(header.constData() + OleDataFormat::kSizeOffset);
     try {
         // A stream that ends early leaves a shorter image, which the storage check refuses.
         const QByteArray image = readUpTo(stream, size);
@@ -478,7 +479,9 @@ void TOleContainer::LoadData(QIODevice& stream)
         m_oleObject = std::move(object);
         // Only the icon aspect is taken as such; in the old layout these bytes are the right
         // and bottom of the bounds, which then give the content aspect.
-        m_drawAspect = qFromLittleEndian<qint32>(header.constData() + 4) == 4 ? 4 : 1;
+        m_drawAspect = qFromLittleEndian<qint32>(header.constData() + OleDataFormat::kAspectOffset) == OleDataFormat::kIconAspect
+            ? OleDataFormat::kIconAspect
+            : OleDataFormat::kContentAspect;
         attachObject();
         RefreshView();
     } catch (...) {

@@ -34,6 +34,8 @@ ChmHelpWindow::ChmHelpWindow(std::shared_ptr<const ChmArchive> archive, QString 
     : m_archive(std::move(archive)), m_fileName(std::move(fileName))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A help window open beside the program must not keep it running when its main window closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
     const QString title = m_archive ? m_archive->systemInfo().title : QString();
     setWindowTitle(title.isEmpty() ? QFileInfo(m_fileName).completeBaseName() : title);
     resize(900, 640);

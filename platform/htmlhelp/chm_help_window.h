@@ -15,7 +15,8 @@ class QTreeWidget;
 
 // The help window of one help file: contents (from the file's .hhc) and index (from its .hhk)
 // on the left, the page on the right, with back, forward and home. The window deletes itself
-// when the user closes it. archive may be null: the window then says that the file cannot be
+// when the user closes it, and it does not keep the application running when the application's
+// last other window closes. archive may be null: the window then says that the file cannot be
 // opened.
 class ChmHelpWindow : public QWidget {
     Q_OBJECT

@@ -97,6 +97,7 @@ TEST_F(ChmHtmlHelpTest, DisplayTopicShowsThePageWithItsStylesheetAndPicture)
     ChmHelpWindow* window = onlyWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(window->windowTitle(), "Testhilfe");
     EXPECT_EQ(window->browser()->currentPage(), "/start.htm");
     EXPECT_TRUE(pageText(window).contains(QString::fromUtf8("Größe")));

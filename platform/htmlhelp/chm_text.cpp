@@ -95,9 +95,11 @@ QString decodeEntities(const QString& text)
     qsizetype pos = 0;
     while (pos < text.size()) {
         const QChar c = text[pos];
-        const qsizetype semicolon = c == u'&' ? text.indexOf(u';', pos + 1) : -1;
-        // References are short; a far semicolon belongs to something else.
-        if (semicolon < 0 || semicolon - pos > 10) {
+        // References are short: look for their semicolon only close by, so that text full of
+        // ampersands stays linear.
+        const qsizetype near = c == u'&' ? QStringView(text).mid(pos + 1, 10).indexOf(u';') : -1;
+        const qsizetype semicolon = near < 0 ? -1 : pos + 1 + near;
+        if (semicolon < 0) {
             out += c;
             ++pos;
             continue;

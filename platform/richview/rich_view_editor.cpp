@@ -1,6 +1,7 @@
 #include "platform/richview/rich_view_editor.h"
 
 #include "platform/richview/rich_document_rtf.h"
+#include "platform/richview/rich_view_mime_data.h"
 #include "platform/richview/rvf_reader.h"
 #include "platform/richview/rvf_writer.h"
 #include "platform/ui/platform_error.h"
@@ -493,6 +494,7 @@ std::pair<int, int> insertAtCaret(RichViewEditorPrivate& d, std::vector<RichItem
     const int n = int(items.size());
     int at = 0;
     bool continues = false;
+    bool onNewLine = false; // the inserted items take over a line break that stood there
     if (d.count() > 0) {
         const int c = d.selection.endItem;
         const int o = d.selection.endOffset;
@@ -504,12 +506,7 @@ std::pair<int, int> insertAtCaret(RichViewEditorPrivate& d, std::vector<RichItem
             d.replace(c, 1, {});
             at = c;
             continues = !paragraphStart && c > 0;
-            if (!continues) {
-                items.front().paragraphStart = true;
-                items.front().lineBreak = false;
-            } else if (lineBreak) {
-                items.front().lineBreak = true;
-            }
+            onNewLine = continues && lineBreak;
         } else if (o <= d.before(c)) {
             at = c;
             continues = !item.paragraphStart;
@@ -541,7 +538,7 @@ std::pair<int, int> insertAtCaret(RichViewEditorPrivate& d, std::vector<RichItem
             items.front().lineBreak = false;
         } else {
             items.front().paragraphStart = false;
-            items.front().lineBreak = false;
+            items.front().lineBreak = onNewLine;
             const int paraNo = d.paraNoAt(at - 1);
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (i > 0 && items[i].paragraphStart)
@@ -1089,7 +1086,16 @@ bool RichViewEditor::saveRVF(QIODevice& device, bool selectionOnly) const
 
 void RichViewEditor::loadRVF(QIODevice& device)
 {
-    const QByteArray bytes = device.readAll();
+    // A buffer in memory (how lesson bodies come) is read in place instead of copied.
+    QByteArray copy;
+    QByteArrayView bytes;
+    if (auto* buffer = qobject_cast<QBuffer*>(&device); buffer && buffer->isReadable()) {
+        bytes = QByteArrayView(buffer->data()).sliced(std::min(buffer->pos(), qint64(buffer->data().size())));
+        buffer->seek(buffer->data().size());
+    } else {
+        copy = device.readAll();
+        bytes = copy;
+    }
     RvfContent content = RvfReader::read(bytes, m_rvfOptions);
     if (content.contentFlags & rvf::kHasTextStyles)
         m_style.textStyles = content.style.textStyles;
@@ -1104,12 +1110,9 @@ void RichViewEditor::loadRVF(QIODevice& device)
 
 QMimeData* RichViewEditor::createMimeDataForSelection() const
 {
-    auto* mime = new QMimeData;
-    const RichDocument fragment = selectionDocument();
-    mime->setData(QString::fromLatin1(kRichViewMime), RvfWriter::write(fragment, m_style, m_rvfOptions | kDefaultRVFOptions));
-    mime->setData(QString::fromLatin1(kRtfMime), richDocumentToRtf(fragment, m_style));
-    mime->setText(fragment.plainText());
-    return mime;
+    RichDocument fragment = selectionDocument();
+    QByteArray own = RvfWriter::write(fragment, m_style, m_rvfOptions | kDefaultRVFOptions);
+    return new RichViewMimeData(std::move(own), std::move(fragment), m_style);
 }
 
 void RichViewEditor::copy() const

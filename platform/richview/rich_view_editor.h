@@ -157,7 +157,8 @@ public:
     void paste();
     void pasteMimeData(const QMimeData& data);
 
-    // The widget that inserted controls become children of (the view, when there is one).
+    // The widget that inserted controls become children of (the view, when there is one). It
+    // must outlive the editor's items: the items own their controls and delete them.
     virtual QWidget* hostWidget() const { return nullptr; }
 
 protected:

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,44 @@ TEST_F(EditorTest, FirstItemAlwaysStartsAParagraph)
     EXPECT_EQ(editor.selectionBounds().endItem, 0);
 }
 
+// An editor with a host widget, as the view is, and a control that has a widget.
+class HostedEditor : public RichViewEditor {
+public:
+    HostedEditor(RVStyle& style, QWidget& host) : RichViewEditor(style), m_host(host) {}
+    QWidget* hostWidget() const override { return &m_host; }
+
+private:
+    QWidget& m_host;
+};
+
+class WidgetControl : public TestControl {
+public:
+    QWidget* widget() override { return &box; }
+    QWidget box;
+};
+
+TEST_F(EditorTest, ControlWidgetsFollowTheirItems)
+{
+    QWidget host; // outlives the editor, as a view outlives its items
+    host.show();
+    HostedEditor hosted(style, host);
+    hosted.setDocument(document(text("a"), picture()));
+    hosted.selectRange(1, 0, 1, 1);
+    auto owned = std::make_unique<WidgetControl>();
+    QWidget* box = &owned->box;
+    ASSERT_TRUE(hosted.insertControl(QString(), std::move(owned), rvvaMiddle));
+    EXPECT_EQ(box->parentWidget(), &host);
+    EXPECT_FALSE(box->isVisible()); // hidden until its item says "visible"
+    hosted.setCurrentItemIntProperty(QStringLiteral("visible"), 1, false);
+    EXPECT_TRUE(box->isVisible());
+    hosted.selectRange(1, 0, 1, 1);
+    hosted.deleteSelection(); // the item goes into the undo history, its widget out of sight
+    EXPECT_FALSE(box->isVisible());
+    hosted.undo();
+    ASSERT_EQ(hosted.itemStyle(1), rvsComponent);
+    EXPECT_TRUE(box->isVisible());
+}
+
 TEST_F(EditorTest, InsertControlIsRefusedWhenReadOnly)
 {
     editor.setDocument(document(text("a"), picture()));
@@ -365,6 +404,7 @@ TEST_F(ClipboardTest, CopiedRangeArrivesWholeWithMergedStyles)
     EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(kRichViewMime)));
     EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(kRtfMime)));
     EXPECT_TRUE(mime->text().startsWith(QStringLiteral("Titel\nxxx")));
+    EXPECT_TRUE(mime->data(QString::fromLatin1(kRtfMime)).startsWith("{\\rtf1"));
 }
 
 TEST_F(ClipboardTest, PartOfATextItemIsCopied)

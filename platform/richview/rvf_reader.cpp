@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -224,8 +225,10 @@ public:
             s.fail(QStringLiteral("Tabellen zu tief verschachtelt"));
         // The smallest item record is its u32 length and 4 + 4 + 1 + 4 + 4 + 4 + 4 bytes.
         const std::size_t n = s.count(4 + 25);
-        // Grown as items are read, never reserved from the stored count.
+        // Reserved only as far as the bytes that remain could pay for it; beyond that the
+        // list grows as items are actually read.
         std::vector<RichItem> items;
+        items.reserve(std::min(n, s.remaining() / sizeof(RichItem)));
         for (std::size_t i = 0; i < n; ++i) {
             Source r = s.block();
             items.push_back(readItem(r, depth));
