@@ -1,9 +1,11 @@
 #include "app/tform1.h"
 
 #include "app/editor_settings.h"
+#include "app/tform2.h"
 #include "app/tool_bar_images.h"
 #include "app/window_font.h"
 #include "app/working_folders.h"
+#include "extract/export_run.h"
 #include "help/tqoba_help.h"
 #include "olecontainer/tolecontainer.h"
 #include "platform/richedit/conversion_list.h"
@@ -15,11 +17,14 @@
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/tool_bar.h"
+#include "store/export_file_writer.h"
+#include "store/lesson_record_writer.h"
 #include "store/template_step.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <algorithm>
@@ -271,7 +276,34 @@ void TForm1::RunBtnClick()
     pass.run();
 }
 
-void TForm1::ExportBtnClick() {}
+void TForm1::ExportBtnClick()
+{
+    ExportRunComponents components{
+        .RE = *RE,
+        .REL = *Form2->REL,
+        .RER = *Form2->RER,
+        .setPanel1Caption = [](const QString& caption) { Form2->Panel1->setCaption(caption); },
+        .userText = EUser->text(),
+        .EUser = EUser,
+        .subjectText = EFach->text(),
+        .EFach = EFach,
+        .QDX = Lessons.QDX,
+        .ui = m_ui,
+        .storeLesson = [this] { StoreLesson(); },
+        .writeExportFile = [this] { WriteExportFile(); },
+    };
+    ExportRun(std::move(components), Splitter).ExportBtnClick();
+}
+
+void TForm1::StoreLesson()
+{
+    LessonRecordWriter writer(Lessons.QDX, m_ui, dateTimeFormats, m_clock);
+    writer.LessonTime = LessonTime;
+    const auto keepLessonTime = qScopeGuard([this, &writer] { LessonTime = writer.LessonTime; });
+    writer.StoreLesson(StartTime, Splitter.TaskNumber, EUser->text(), EFach->text(), *Form2->REL, *Form2->RER);
+}
+
+void TForm1::WriteExportFile() { ExportFileWriter(Lessons.QDX, m_ui, SaveDialog1, BaseFolder).WriteExportFile(); }
 
 void TForm1::HlpBtnClick()
 {

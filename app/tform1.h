@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/splitter_state.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/ui.h"
 #include "store/lesson_table.h"
@@ -80,6 +81,9 @@ public:
     const QString& workFileName() const { return WorkFileName; }
     TDateTime startTime() const { return StartTime; }
     bool storeChanged() const { return StoreChanged; }
+    // The splitter's state between export commands, and the last lesson time stamp.
+    const SplitterState& splitterState() const { return Splitter; }
+    TDateTime lessonTime() const { return LessonTime; }
     // The help component FormShow creates (owned by this window); nullptr before.
     TQOBAHelp* help() const { return Help; }
 
@@ -112,6 +116,13 @@ private:
     TDateTime StartTime = 0.0;
     TQOBAHelp* Help = nullptr;
     bool StoreChanged = false;
+    // TaskStart, SolutionStart, TaskNumberText, TaskNumber and StopRun.
+    SplitterState Splitter;
+    TDateTime LessonTime = 0.0;
+
+    // The export run's steps on this window's components and Form2's editors.
+    void StoreLesson();
+    void WriteExportFile();
 
     void layoutChildren();
     void requestTerminate();

@@ -10,9 +10,10 @@ if(PULTIMP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC's bounds analysis loses the size checks in instrumented code and reports reads behind
-    # checked lengths as out of bounds; the normal build keeps the warning.
-    list(APPEND PULTIMP_WARNINGS -Wno-array-bounds)
+    # GCC's flow analysis loses track in instrumented code: it reports reads behind checked
+    # lengths as out of bounds and moved std::variant members as uninitialized. The normal
+    # build keeps both warnings.
+    list(APPEND PULTIMP_WARNINGS -Wno-array-bounds -Wno-maybe-uninitialized)
   endif()
 endif()
 if(PULTIMP_FUZZ)

@@ -354,6 +354,15 @@ TEST_F(OleContainerTest, AttachingNeedsAHoldingWindowAndTheWindowsOleFormKeepsBo
     EXPECT_EQ(form->containers(), (QList<TOleContainer*>{second}));
     delete second;
     EXPECT_TRUE(form->containers().isEmpty());
+
+    // The frame going with its window takes the objects of its containers along.
+    first->PasteObject();
+    auto* third = new TOleContainer(window2.get());
+    third->PasteObject();
+    delete form;
+    EXPECT_FALSE(first->hasObject());
+    EXPECT_FALSE(third->hasObject());
+    EXPECT_EQ(first->DocForm(), nullptr);
 }
 
 TEST_F(OleContainerTest, ContainerReadWithoutWindowAttachesWhenItGetsOne)

@@ -21,8 +21,11 @@ TOleForm::TOleForm(QWidget* window) : QObject(window), m_window(window) {}
 TOleForm::~TOleForm()
 {
     // The window goes: its containers lose their objects, the last attached first.
-    while (!m_containers.isEmpty()) {
-        QPointer<TOleContainer> container = m_containers.takeLast();
+    while (!m_containers.empty()) {
+        auto last = std::prev(m_containers.end());
+        QPointer<TOleContainer> container = last->second;
+        m_order.remove(container.data());
+        m_containers.erase(last);
         if (container)
             container->DestroyObject();
     }
@@ -30,21 +33,26 @@ TOleForm::~TOleForm()
 
 void TOleForm::attach(TOleContainer* container)
 {
-    for (const auto& held : m_containers)
-        if (held == container)
-            return;
-    m_containers.append(container);
+    if (!container || m_order.contains(container))
+        return;
+    const std::uint64_t key = m_next++;
+    m_order.insert(container, key);
+    m_containers.emplace(key, container);
 }
 
 void TOleForm::detach(TOleContainer* container)
 {
-    m_containers.removeIf([container](const QPointer<TOleContainer>& held) { return !held || held == container; });
+    const auto it = m_order.constFind(container);
+    if (it == m_order.constEnd())
+        return;
+    m_containers.erase(it.value());
+    m_order.erase(it);
 }
 
 QList<TOleContainer*> TOleForm::containers() const
 {
     QList<TOleContainer*> result;
-    for (const auto& held : m_containers)
+    for (const auto& [key, held] : m_containers)
         if (held)
             result.append(held.data());
     return result;

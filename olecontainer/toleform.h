@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <cstdint>
+#include <map>
 
 class QWidget;
 class TOleContainer;
@@ -29,5 +33,9 @@ private:
     explicit TOleForm(QWidget* window);
 
     QWidget* m_window;
-    QList<QPointer<TOleContainer>> m_containers;
+    // Attached containers in the order of attaching (a document may hold thousands: attaching
+    // and detaching must not walk them all).
+    std::map<std::uint64_t, QPointer<TOleContainer>> m_containers;
+    QHash<const TOleContainer*, std::uint64_t> m_order;
+    std::uint64_t m_next = 0;
 };

@@ -494,6 +494,7 @@ std::pair<int, int> insertAtCaret(RichViewEditorPrivate& d, std::vector<RichItem
     const int n = int(items.size());
     int at = 0;
     bool continues = false;
+    bool onNewLine = false; // the inserted items take over a line break that stood there
     if (d.count() > 0) {
         const int c = d.selection.endItem;
         const int o = d.selection.endOffset;
@@ -505,12 +506,7 @@ std::pair<int, int> insertAtCaret(RichViewEditorPrivate& d, std::vector<RichItem
             d.replace(c, 1, {});
             at = c;
             continues = !paragraphStart && c > 0;
-            if (!continues) {
-                items.front().paragraphStart = true;
-                items.front().lineBreak = false;
-            } else if (lineBreak) {
-                items.front().lineBreak = true;
-            }
+            onNewLine = continues && lineBreak;
         } else if (o <= d.before(c)) {
             at = c;
             continues = !item.paragraphStart;
@@ -542,7 +538,7 @@ std::pair<int, int> insertAtCaret(RichViewEditorPrivate& d, std::vector<RichItem
             items.front().lineBreak = false;
         } else {
             items.front().paragraphStart = false;
-            items.front().lineBreak = false;
+            items.front().lineBreak = onNewLine;
             const int paraNo = d.paraNoAt(at - 1);
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (i > 0 && items[i].paragraphStart)

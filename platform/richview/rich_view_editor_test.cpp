@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,76 @@ TEST_F(EditorTest, FirstItemAlwaysStartsAParagraph)
     EXPECT_EQ(editor.selectionBounds().endItem, 0);
 }
 
+// An editor with a host widget, as the view is, and a control that has a widget.
+class HostedEditor : public RichViewEditor {
+public:
+    HostedEditor(RVStyle& style, QWidget& host) : RichViewEditor(style), m_host(host) {}
+    QWidget* hostWidget() const override { return &m_host; }
+
+private:
+    QWidget& m_host;
+};
+
+class WidgetControl : public TestControl {
+public:
+    QWidget* widget() override { return &box; }
+    QWidget box;
+};
+
+TEST_F(EditorTest, ControlWidgetsFollowTheirItems)
+{
+    QWidget host; // outlives the editor, as a view outlives its items
+    host.show();
+    HostedEditor hosted(style, host);
+    hosted.setDocument(document(text("a"), picture()));
+    hosted.selectRange(1, 0, 1, 1);
+    auto owned = std::make_unique<WidgetControl>();
+    QWidget* box = &owned->box;
+    ASSERT_TRUE(hosted.insertControl(QString(), std::move(owned), rvvaMiddle));
+    EXPECT_EQ(box->parentWidget(), &host);
+    EXPECT_FALSE(box->isVisible()); // hidden until its item says "visible"
+    hosted.setCurrentItemIntProperty(QStringLiteral("visible"), 1, false);
+    EXPECT_TRUE(box->isVisible());
+    hosted.selectRange(1, 0, 1, 1);
+    hosted.deleteSelection(); // the item goes into the undo history, its widget out of sight
+    EXPECT_FALSE(box->isVisible());
+    hosted.undo();
+    ASSERT_EQ(hosted.itemStyle(1), rvsComponent);
+    EXPECT_TRUE(box->isVisible());
+}
+
+TEST_F(EditorTest, TypingAndParagraphBreaksAtTheCaret)
+{
+    editor.insertText(QStringLiteral("Hallo"));
+    editor.insertParagraphBreak();
+    editor.insertText(QStringLiteral("Welt\nneu"));
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("Hallo¶Welt¶neu"));
+    editor.selectRange(0, 3, 0, 3);
+    editor.insertParagraphBreak(); // splits the item
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("Ha¶llo¶Welt¶neu"));
+    const RVSelection s = editor.selectionBounds();
+    EXPECT_EQ(std::tie(s.endItem, s.endOffset), std::make_tuple(1, 1));
+    editor.selectRange(1, 1, 2, 3);
+    editor.insertText(QStringLiteral("X")); // replaces the selection
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("Ha¶Xlt¶neu"));
+}
+
+TEST_F(EditorTest, PasteIsUndoneAndRedoneAsOneStep)
+{
+    editor.setDocument(document(text("ab")));
+    editor.selectRange(0, 2, 0, 2);
+    editor.insertFragment(document(text("1"), text("2"), picture()), style);
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("a/1¶2/|/b"));
+    editor.undo();
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("ab"));
+    EXPECT_TRUE(editor.canRedo());
+    editor.redo();
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("a/1¶2/|/b"));
+    editor.undo();
+    editor.insertText(QStringLiteral("c")); // a new change forgets what could be redone
+    EXPECT_FALSE(editor.canRedo());
+}
+
 TEST_F(EditorTest, InsertControlIsRefusedWhenReadOnly)
 {
     editor.setDocument(document(text("a"), picture()));
@@ -365,6 +436,7 @@ TEST_F(ClipboardTest, CopiedRangeArrivesWholeWithMergedStyles)
     EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(kRichViewMime)));
     EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(kRtfMime)));
     EXPECT_TRUE(mime->text().startsWith(QStringLiteral("Titel\nxxx")));
+    EXPECT_TRUE(mime->data(QString::fromLatin1(kRtfMime)).startsWith("{\\rtf1"));
 }
 
 TEST_F(ClipboardTest, PartOfATextItemIsCopied)

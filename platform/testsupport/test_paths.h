@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 // Paths that tests may read: the real-world samples beside the project and the project's own
 // source tree. Both come from the build (ctest sets them); the fallbacks serve a test binary
@@ -31,6 +34,9 @@ inline QString sourceDir()
 
 inline QString rtfSample(const QString& name) { return samplesDir() + QStringLiteral("/rtf/") + name; }
 
+// The samples lie beside a clone, not in it: a clone elsewhere has none.
+inline bool samplesAvailable() { return QDir(samplesDir()).exists(); }
+
 inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -40,3 +46,11 @@ inline QByteArray readAll(const QString& path)
 }
 
 } // namespace testpaths
+
+// First statement of a test that reads the real-world samples: skips it, saying why, where the
+// samples are not there.
+#define PULTIMP_SKIP_WITHOUT_SAMPLES()                                                                                 \
+    do {                                                                                                               \
+        if (!testpaths::samplesAvailable())                                                                            \
+            GTEST_SKIP() << "real-world samples not found at " << testpaths::samplesDir().toStdString();               \
+    } while (false)

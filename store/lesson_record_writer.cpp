@@ -1,0 +1,118 @@
+#include "store/lesson_record_writer.h"
+
+#include "platform/dataset/client_dataset.h"
+#include "platform/dataset/data_field.h"
+#include "platform/richview/rich_view_editor.h"
+#include "platform/ui/ui.h"
+
+#include <QBuffer>
+#include <QVariantList>
+
+namespace {
+
+constexpr TDateTime kZeroDateTime = 0.0;
+
+// Int1 and Int2 get a second attempt: only a failure of that one counts.
+void assignGuardedZero(DataField& field)
+{
+    try {
+        field.setAsInteger(0);
+    } catch (...) {
+        field.setAsInteger(0);
+    }
+}
+
+} // namespace
+
+LessonRecordWriter::LessonRecordWriter(ClientDataSet& QDX, Ui& ui, const DateTimeFormats& formats, const Clock& clock)
+    : m_QDX(QDX)
+    , m_ui(ui)
+    , m_formats(formats)
+    , m_clock(clock)
+{
+}
+
+TDateTime LessonRecordWriter::now() const { return convertThroughText(toTDateTime(m_clock.now()), m_formats); }
+
+void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,
+    const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
+{
+    LessonTime = StartTime + TaskNumber / 10000.0;
+    LessonTime = convertThroughText(LessonTime, m_formats);
+
+    const bool found = m_QDX.locate(QStringLiteral("Clausur; Lesson; Indent"),
+        QVariantList{QVariant(kZeroDateTime), QVariant(LessonTime), QVariant(QStringLiteral("L"))});
+    if (found)
+        updateRecord(userText, subjectText, REL, RER);
+    else
+        insertRecord(userText, subjectText, REL, RER);
+}
+
+void LessonRecordWriter::updateRecord(
+    const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
+{
+    try {
+        m_QDX.edit();
+        m_QDX.fieldByName(QStringLiteral("Autorupd")).setAsString(userText);
+        m_QDX.fieldByName(QStringLiteral("Datetimeupd")).setAsDateTime(now());
+        m_QDX.fieldByName(QStringLiteral("Desc1")).setAsString(subjectText);
+        m_QDX.fieldByName(QStringLiteral("Desc2")).setAsString(QString());
+        m_QDX.fieldByName(QStringLiteral("Desc3")).setAsString(QString());
+        assignGuardedZero(m_QDX.fieldByName(QStringLiteral("Int1")));
+        assignGuardedZero(m_QDX.fieldByName(QStringLiteral("Int2")));
+        StoreEditorDocument(REL, m_QDX.fieldByName(QStringLiteral("Body1")));
+        StoreEditorDocument(RER, m_QDX.fieldByName(QStringLiteral("Body2")));
+        m_QDX.post();
+    } catch (...) {
+        m_QDX.cancel();
+        m_ui.showMessage(QStringLiteral("Can not Update Lesson"));
+    }
+}
+
+void LessonRecordWriter::insertRecord(
+    const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
+{
+    try {
+        m_QDX.insert();
+        m_QDX.fieldByName(QStringLiteral("Clausur")).setAsDateTime(kZeroDateTime);
+        m_QDX.fieldByName(QStringLiteral("Lesson")).setAsDateTime(LessonTime);
+        m_QDX.fieldByName(QStringLiteral("Indent")).setAsString(QStringLiteral("L"));
+        m_QDX.fieldByName(QStringLiteral("Position")).setAsInteger(0);
+        m_QDX.fieldByName(QStringLiteral("Autornew")).setAsString(userText);
+        m_QDX.fieldByName(QStringLiteral("Autorupd")).setAsString(userText);
+        m_QDX.fieldByName(QStringLiteral("Datetimenew")).setAsDateTime(now());
+        m_QDX.fieldByName(QStringLiteral("Datetimeupd")).setAsDateTime(now());
+        m_QDX.fieldByName(QStringLiteral("Datefirstused")).setAsDateTime(kZeroDateTime);
+        m_QDX.fieldByName(QStringLiteral("Datelastused")).setAsDateTime(kZeroDateTime);
+        m_QDX.fieldByName(QStringLiteral("Clausurfirst")).setAsDateTime(kZeroDateTime);
+        m_QDX.fieldByName(QStringLiteral("Clausurlast")).setAsDateTime(kZeroDateTime);
+        m_QDX.fieldByName(QStringLiteral("Subject")).setAsString(QString());
+        m_QDX.fieldByName(QStringLiteral("Desc1")).setAsString(subjectText);
+        m_QDX.fieldByName(QStringLiteral("Desc2")).setAsString(QString());
+        m_QDX.fieldByName(QStringLiteral("Desc3")).setAsString(QString());
+        assignGuardedZero(m_QDX.fieldByName(QStringLiteral("Int1")));
+        assignGuardedZero(m_QDX.fieldByName(QStringLiteral("Int2")));
+        m_QDX.fieldByName(QStringLiteral("Int3")).setAsInteger(0);
+        m_QDX.fieldByName(QStringLiteral("Int4")).setAsInteger(0);
+        m_QDX.fieldByName(QStringLiteral("Int5")).setAsInteger(0);
+        StoreEditorDocument(REL, m_QDX.fieldByName(QStringLiteral("Body1")));
+        StoreEditorDocument(RER, m_QDX.fieldByName(QStringLiteral("Body2")));
+        m_QDX.post();
+    } catch (...) {
+        // Left pending, the half-filled record could be completed by a later operation.
+        m_QDX.cancel();
+        m_ui.showMessage(QStringLiteral("Can not Insert Lesson"));
+    }
+}
+
+void LessonRecordWriter::StoreEditorDocument(RichViewEditor& editor, DataField& field)
+{
+    if (!editor.modified())
+        return;
+    editor.deleteUnusedStyles(true, true, true);
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    editor.saveRVF(stream, false); // as before: a short save is not looked at
+    stream.seek(0);
+    field.loadFromStream(stream);
+}
