@@ -83,11 +83,16 @@ public:
     // in part is split so that only the selected characters change; whole items never merge.
     void applyTextStyle(int styleNo);
 
-    // Searches forward from the caret inside item texts, without regard to case and not by
-    // whole words; on success selects the found characters and returns true.
+    // Searches forward from the caret inside the texts of text items (a match never spans two
+    // items), without regard to case and not by whole words; on success selects the found
+    // characters and returns true.
     bool searchText(const QString& text);
 
     // --- editing ---
+    // Deletes the selected characters and items; the selection becomes an empty caret where
+    // they stood. Paragraphs the selection crosses merge. A text item emptied inside a
+    // paragraph goes (the caret then ends the item before it); one emptied at a paragraph's
+    // start stays as an empty item, so the caret keeps its place in front of what follows.
     void deleteSelection();
     // Typing at the caret in the current text style (replaces the selection).
     void insertText(const QString& text);
@@ -115,6 +120,9 @@ public:
     virtual void scrollToTop();
 
     // --- undo ---
+    // Each editing operation is one undo step. beginUndoGroup opens a named step that takes
+    // the next operation and, while undo group mode is on, every further one; undo takes the
+    // whole step back at once.
     void beginUndoGroup(const QString& name);
     void setUndoGroupMode(bool on);
     bool undoGroupMode() const;
@@ -141,7 +149,9 @@ public:
     // Writes the whole document (or the selection) in the document's own format under the
     // editor's RVFOptions. Returns false when it could not write everything.
     bool saveRVF(QIODevice& device, bool selectionOnly) const;
-    // Replaces the document by the one read; throws PlatformError on damaged input.
+    // Replaces the document by the one read, and each style list the file carries replaces the
+    // sheet's; document properties only with rvfoLoadDocProperties. Throws PlatformError on
+    // damaged input (see RvfReader) and then changes nothing.
     void loadRVF(QIODevice& device);
     // A deep copy of the selected items, partly selected text items cut to the selection; its
     // style numbers refer to style(). Empty without a selection.

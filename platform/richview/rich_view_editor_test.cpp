@@ -311,6 +311,38 @@ TEST_F(EditorTest, ControlWidgetsFollowTheirItems)
     EXPECT_TRUE(box->isVisible());
 }
 
+TEST_F(EditorTest, TypingAndParagraphBreaksAtTheCaret)
+{
+    editor.insertText(QStringLiteral("Hallo"));
+    editor.insertParagraphBreak();
+    editor.insertText(QStringLiteral("Welt\nneu"));
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("Hallo¶Welt¶neu"));
+    editor.selectRange(0, 3, 0, 3);
+    editor.insertParagraphBreak(); // splits the item
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("Ha¶llo¶Welt¶neu"));
+    const RVSelection s = editor.selectionBounds();
+    EXPECT_EQ(std::tie(s.endItem, s.endOffset), std::make_tuple(1, 1));
+    editor.selectRange(1, 1, 2, 3);
+    editor.insertText(QStringLiteral("X")); // replaces the selection
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("Ha¶Xlt¶neu"));
+}
+
+TEST_F(EditorTest, PasteIsUndoneAndRedoneAsOneStep)
+{
+    editor.setDocument(document(text("ab")));
+    editor.selectRange(0, 2, 0, 2);
+    editor.insertFragment(document(text("1"), text("2"), picture()), style);
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("a/1¶2/|/b"));
+    editor.undo();
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("ab"));
+    EXPECT_TRUE(editor.canRedo());
+    editor.redo();
+    EXPECT_EQ(layout(editor.document()), QStringLiteral("a/1¶2/|/b"));
+    editor.undo();
+    editor.insertText(QStringLiteral("c")); // a new change forgets what could be redone
+    EXPECT_FALSE(editor.canRedo());
+}
+
 TEST_F(EditorTest, InsertControlIsRefusedWhenReadOnly)
 {
     editor.setDocument(document(text("a"), picture()));

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -79,15 +80,20 @@ DateTimeFormats dateTimeFormatsOf(const QLocale& locale)
     return {locale.dateFormat(QLocale::ShortFormat), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)), locale};
 }
 
-TDateTime toTDateTime(const QDateTime& local)
+namespace {
+
+// The day-based value is zone-free, like a wall clock: these conversions work on date and time
+// alone and never on a local QDateTime, whose time-zone lookups cost far more than the rest and
+// which refuses wall-clock times that a daylight-saving change skips.
+TDateTime fromDateAndTime(const QDate& date, const QTime& time)
 {
-    const double days = static_cast<double>(epoch().daysTo(local.date()));
-    const double fraction = static_cast<double>(local.time().msecsSinceStartOfDay()) / kMsecsPerDay;
+    const double days = static_cast<double>(epoch().daysTo(date));
+    const double fraction = static_cast<double>(time.msecsSinceStartOfDay()) / kMsecsPerDay;
     // Before the epoch the fraction still counts forward from the day's midnight.
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime fromTDateTime(TDateTime value)
+std::pair<QDate, QTime> dateAndTimeOf(TDateTime value)
 {
     double whole = std::trunc(value);
     qint64 msecs = std::llround(std::fabs(value - whole) * kMsecsPerDay);
@@ -95,17 +101,26 @@ QDateTime fromTDateTime(TDateTime value)
         msecs -= kMsecsPerDay;
         whole += value >= 0 ? 1 : -1;
     }
-    const QDate date = epoch().addDays(static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
+    return {epoch().addDays(static_cast<qint64>(whole)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs))};
+}
+
+} // namespace
+
+TDateTime toTDateTime(const QDateTime& local) { return fromDateAndTime(local.date(), local.time()); }
+
+QDateTime fromTDateTime(TDateTime value)
+{
+    const auto [date, time] = dateAndTimeOf(value);
+    return QDateTime(date, time);
 }
 
 QString dateTimeToText(TDateTime value, const DateTimeFormats& formats)
 {
     const QLocale& locale = formats.locale;
-    const QDateTime moment = fromTDateTime(value);
-    QString text = locale.toString(moment.date(), formats.shortDate);
-    if (moment.time().msecsSinceStartOfDay() != 0)
-        text += QLatin1Char(' ') + locale.toString(moment.time(), formats.longTime);
+    const auto [date, time] = dateAndTimeOf(value);
+    QString text = locale.toString(date, formats.shortDate);
+    if (time.msecsSinceStartOfDay() != 0)
+        text += QLatin1Char(' ') + locale.toString(time, formats.longTime);
     return text;
 }
 
@@ -113,17 +128,27 @@ TDateTime textToDateTime(const QString& text, const DateTimeFormats& formats)
 {
     const QLocale& locale = formats.locale;
     const QString trimmed = text.trimmed();
-    QDateTime moment = locale.toDateTime(trimmed, formats.shortDate + QLatin1Char(' ') + formats.longTime);
-    if (!moment.isValid()) {
-        const QDate date = locale.toDate(trimmed, formats.shortDate);
-        if (date.isValid())
-            moment = QDateTime(date, QTime(0, 0));
+    // Date and time are separated by a blank; either format may hold blanks of its own, so every
+    // blank is tried as the boundary.
+    QDate date;
+    QTime time(0, 0);
+    for (qsizetype blank = trimmed.indexOf(QLatin1Char(' ')); blank >= 0 && !date.isValid();
+         blank = trimmed.indexOf(QLatin1Char(' '), blank + 1)) {
+        const QTime timePart = locale.toTime(trimmed.mid(blank + 1), formats.longTime);
+        if (!timePart.isValid())
+            continue;
+        date = locale.toDate(trimmed.left(blank), formats.shortDate);
+        time = timePart;
     }
-    if (!moment.isValid())
+    if (!date.isValid()) {
+        date = locale.toDate(trimmed, formats.shortDate);
+        time = QTime(0, 0);
+    }
+    if (!date.isValid())
         throw PlatformError(QStringLiteral("'%1' ist kein gültiges Datum und Uhrzeit").arg(text));
     if (hasTwoDigitYear(formats.shortDate))
-        moment.setDate(inNearestCentury(moment.date()));
-    return toTDateTime(moment);
+        date = inNearestCentury(date);
+    return fromDateAndTime(date, time);
 }
 
 TDateTime convertThroughText(TDateTime value, const DateTimeFormats& formats)

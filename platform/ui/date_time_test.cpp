@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 const DateTimeFormats kGerman{QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
@@ -90,6 +92,27 @@ TEST(DateTime, LocaleFormatsKeepWholeSecondsWithoutTheTimeZone)
 TEST(DateTime, UnreadableTextIsAnError)
 {
     EXPECT_THROW(textToDateTime(QStringLiteral("kein Datum"), kGerman), PlatformError);
+}
+
+} // namespace
+
+namespace {
+
+// The day-based value has no time zone: a wall-clock time that a daylight-saving change skips
+// in the local zone (here 31 March 2024, 02:00 to 03:00 in Berlin) still converts to itself.
+TEST(DateTime, TextConversionIgnoresTheLocalTimeZone)
+{
+    const QByteArray previous = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const TDateTime skipped = QDate(1899, 12, 30).daysTo(QDate(2024, 3, 31)) + (2 * 3600 + 30 * 60 + 15) / 86400.0;
+    EXPECT_EQ(dateTimeToText(skipped, kGerman), QStringLiteral("31.03.2024 02:30:15"));
+    EXPECT_NEAR(convertThroughText(skipped, kGerman), skipped, 1e-9);
+    if (previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previous);
+    tzset();
 }
 
 } // namespace
