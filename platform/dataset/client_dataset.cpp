@@ -105,6 +105,8 @@ void ClientDataSet::close()
     m_order.clear();
     m_own.clear();
     m_byIndex.clear();
+    m_locateFields.clear();
+    m_locateIndices.clear();
     for (DataField* field : m_persistent)
         field->m_index = -1;
 }
@@ -156,6 +158,8 @@ void ClientDataSet::bindField(DataField* field)
         throw PlatformError(QStringLiteral("Feld '%1' mehrfach vorhanden").arg(field->m_name));
     // An own component replaced here stays alive (in m_own) for whoever still holds it.
     field->m_index = index;
+    field->m_class = def.valueClass();
+    field->m_maxLength = def.maxLength();
     slot = field;
 }
 
@@ -170,6 +174,8 @@ void ClientDataSet::bindFields()
             continue;
         auto own = std::unique_ptr<DataField>(new DataField(DataField::Own{}, *this, fields[i].name));
         own->m_index = i;
+        own->m_class = fields[i].valueClass();
+        own->m_maxLength = fields[i].maxLength();
         m_byIndex[std::size_t(i)] = own.get();
         m_own.push_back(std::move(own));
     }
@@ -190,6 +196,8 @@ void ClientDataSet::unregisterField(DataField* field)
         && m_byIndex[std::size_t(field->m_index)] == field) {
         auto own = std::unique_ptr<DataField>(new DataField(DataField::Own{}, *this, field->m_name));
         own->m_index = field->m_index;
+        own->m_class = field->m_class;
+        own->m_maxLength = field->m_maxLength;
         m_byIndex[std::size_t(field->m_index)] = own.get();
         m_own.push_back(std::move(own));
     }
@@ -308,18 +316,24 @@ bool ClientDataSet::locate(const QString& keyFields, const QVariantList& values)
 {
     checkActive();
     discardPending();
-    std::vector<int> fields;
-    for (const QString& part : keyFields.split(QLatin1Char(';'))) {
-        const QString name = part.trimmed();
-        const int index = m_definition.indexOf(name);
-        if (index < 0)
-            throw PlatformError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
-        fields.push_back(index);
+    // The export run locates with one field list all the time; it is parsed once.
+    if (m_locateIndices.empty() || keyFields != m_locateFields) {
+        std::vector<int> parsed;
+        for (const QString& part : keyFields.split(QLatin1Char(';'))) {
+            const QString name = part.trimmed();
+            const int index = m_definition.indexOf(name);
+            if (index < 0)
+                throw PlatformError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+            parsed.push_back(index);
+        }
+        m_locateIndices = std::move(parsed);
+        m_locateFields = keyFields;
     }
+    const std::vector<int>& fields = m_locateIndices;
     if (std::size_t(values.size()) != fields.size())
         throw PlatformError(QStringLiteral("Anzahl der Suchwerte passt nicht zu den Feldern %1").arg(keyFields));
-    DataRecord probe;
-    probe.values.resize(std::size_t(m_definition.fields.size()));
+    DataRecord& probe = m_probe;
+    probe.values.assign(std::size_t(m_definition.fields.size()), DataValue());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         std::optional<DataValue> value = fromVariant(m_definition.fields[fields[i]], values[qsizetype(i)]);
         if (!value)

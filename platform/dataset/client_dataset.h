@@ -140,4 +140,7 @@ private:
     std::vector<DataField*> m_persistent;
     std::vector<std::unique_ptr<DataField>> m_own;
     std::vector<DataField*> m_byIndex; // field component per definition field
+    QString m_locateFields;            // the field list locate parsed last
+    std::vector<int> m_locateIndices;
+    DataRecord m_probe;
 };

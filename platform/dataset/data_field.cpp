@@ -59,7 +59,7 @@ TDateTime DataField::asDateTime() const
 void DataField::setAsDateTime(TDateTime dateTime)
 {
     m_dataSet.checkActive();
-    const ValueClass vc = definition().valueClass();
+    const ValueClass vc = m_class;
     if (vc != ValueClass::DateTime && vc != ValueClass::Float)
         wrongKind("Datum");
     if (vc == ValueClass::DateTime && !XmlValueForms::isValidDateTime(dateTime))
@@ -125,11 +125,10 @@ QString DataField::asString() const
 void DataField::setAsString(const QString& text)
 {
     m_dataSet.checkActive();
-    const FieldDef& def = definition();
-    switch (def.valueClass()) {
+    switch (m_class) {
     case ValueClass::AnsiText:
     case ValueClass::WideText: {
-        const int limit = def.maxLength();
+        const int limit = m_maxLength;
         assign(limit > 0 && text.size() > limit ? text.left(limit) : text);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataset/data_value.h"
+#include "platform/dataset/field_def.h"
 #include "platform/ui/date_time.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 
 class ClientDataSet;
 class QIODevice;
-struct FieldDef;
 
 // The kind a field component stands for. Opening a data set with a definition whose field of
 // that name has another kind fails.
@@ -92,4 +92,6 @@ private:
     ProviderFlags m_flags;
     bool m_persistent;
     int m_index = -1; // in the definition, while the data set is open
+    ValueClass m_class = ValueClass::Raw;
+    int m_maxLength = 0;
 };

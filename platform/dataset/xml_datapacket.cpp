@@ -205,6 +205,33 @@ QByteArray propertyTypeName(const DataProperty& property)
 // ---------------------------------------------------------------------------------------------
 // Writer
 
+// Standard Base64 with padding, appended in place: the bodies are most of an export file.
+void appendBase64(QByteArray& out, QByteArrayView bytes)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* to = out.data() + start;
+    const auto* from = reinterpret_cast<const quint8*>(bytes.data());
+    qsizetype i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const quint32 triple = (quint32(from[i]) << 16) | (quint32(from[i + 1]) << 8) | from[i + 2];
+        to[0] = kAlphabet[(triple >> 18) & 0x3F];
+        to[1] = kAlphabet[(triple >> 12) & 0x3F];
+        to[2] = kAlphabet[(triple >> 6) & 0x3F];
+        to[3] = kAlphabet[triple & 0x3F];
+        to += 4;
+    }
+    const qsizetype rest = bytes.size() - i;
+    if (rest > 0) {
+        const quint32 triple = (quint32(from[i]) << 16) | (rest == 2 ? quint32(from[i + 1]) << 8 : 0);
+        to[0] = kAlphabet[(triple >> 18) & 0x3F];
+        to[1] = kAlphabet[(triple >> 12) & 0x3F];
+        to[2] = rest == 2 ? kAlphabet[(triple >> 6) & 0x3F] : '=';
+        to[3] = '=';
+    }
+}
+
 class Writer {
 public:
     explicit Writer(QIODevice& out) : m_out(out) { m_buffer.reserve(kFlushAt + 65536); }
@@ -224,13 +251,13 @@ public:
         flushIfFull();
     }
     void namedAttribute(const QString& name, QByteArrayView value) { attribute(QByteArrayView(name.toUtf8()), value); }
-    // Base64 needs no escaping.
+    // Base64 needs no escaping; it is encoded straight into the buffer.
     void base64Attribute(QByteArrayView name, const QByteArray& bytes)
     {
         m_buffer.append(' ');
         m_buffer.append(name);
         m_buffer.append("=\"");
-        m_buffer.append(bytes.toBase64());
+        appendBase64(m_buffer, bytes);
         m_buffer.append('"');
         flushIfFull();
     }
@@ -238,7 +265,8 @@ public:
     {
         if (m_out.write(m_buffer) != m_buffer.size())
             throw PlatformError(QStringLiteral("Schreibfehler: %1").arg(m_out.errorString()));
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps the capacity
+
     }
 
 private:
@@ -626,8 +654,9 @@ void appendCodePoint(QByteArray& out, char32_t point)
 QByteArray decodeValue(const Scanner& scanner, const Attribute& attribute)
 {
     const QByteArrayView raw = attribute.raw;
+    // Without references the value is the input itself; every caller copies what it keeps.
     if (!raw.contains('&'))
-        return raw.toByteArray();
+        return QByteArray::fromRawData(raw.data(), raw.size());
     QByteArray out;
     out.reserve(raw.size());
     qsizetype i = 0;
@@ -715,14 +744,55 @@ bool fitsSigned(qint64 value, quint32 size)
 
 bool fitsUnsigned(quint64 value, quint32 size) { return size >= 8 || value < (quint64(1) << (8 * size)); }
 
+// Standard Base64 with padding, in one piece (the writer's form); nullopt for anything else.
+std::optional<QByteArray> decodeCompactBase64(QByteArrayView text)
+{
+    static const std::array<quint8, 256> kValues = [] {
+        std::array<quint8, 256> values{};
+        values.fill(0xFF);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            values[quint8(alphabet[i])] = quint8(i);
+        return values;
+    }();
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    qsizetype padding = 0;
+    if (text.endsWith("=="))
+        padding = 2;
+    else if (text.endsWith('='))
+        padding = 1;
+    QByteArray out(text.size() / 4 * 3 - padding, Qt::Uninitialized);
+    const auto* from = reinterpret_cast<const quint8*>(text.data());
+    char* to = out.data();
+    const qsizetype groups = text.size() / 4;
+    for (qsizetype g = 0; g < groups; ++g) {
+        const quint8* in = from + 4 * g;
+        const bool last = g == groups - 1;
+        const quint32 a = kValues[in[0]], b = kValues[in[1]];
+        const quint32 c = last && padding == 2 ? 0 : kValues[in[2]];
+        const quint32 d = last && padding >= 1 ? 0 : kValues[in[3]];
+        if ((a | b | c | d) & 0x80)
+            return std::nullopt;
+        const quint32 triple = (a << 18) | (b << 12) | (c << 6) | d;
+        const qsizetype at = 3 * g;
+        to[at] = char(triple >> 16);
+        if (at + 1 < out.size())
+            to[at + 1] = char((triple >> 8) & 0xFF);
+        if (at + 2 < out.size())
+            to[at + 2] = char(triple & 0xFF);
+    }
+    return out;
+}
+
 std::optional<QByteArray> decodeBase64(const QByteArray& text)
 {
-    QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (result)
-        return std::move(*result);
+    if (std::optional<QByteArray> fast = decodeCompactBase64(text))
+        return fast;
+    // Line breaks and blanks inside the value, as other writers put them.
     QByteArray compact = text;
     compact.removeIf([](char c) { return isSpace(c); });
-    result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
     if (result)
         return std::move(*result);
     return std::nullopt;

@@ -115,6 +115,23 @@ TEST(XmlDatapacket, HostileOrBrokenInputFailsWithItsPlace)
     }
 }
 
+TEST(XmlDatapacket, BlobsOfEveryLengthRoundTripAndBrokenBase64IsReadToo)
+{
+    const Datapacket packet = XmlDatapacket::read(kSmall);
+    for (int length = 0; length < 8; ++length) {
+        DataRecord r;
+        QByteArray bytes;
+        for (int i = 0; i < length; ++i)
+            bytes.append(char(0xF0 + i));
+        r.values = {qint64(length), QString(), bytes};
+        const QByteArray xml = XmlDatapacket::toBytes(packet.definition, {&r}, false);
+        EXPECT_NE(xml.indexOf("Data=\"" + bytes.toBase64() + "\""), -1) << length;
+        EXPECT_EQ(XmlDatapacket::read(xml).records[0].values[2], DataValue(bytes)) << length;
+    }
+    const Datapacket wrapped = XmlDatapacket::read(QByteArray(kSmall).replace("Data=\"AAEC\"", "Data=\"AA&#010;EC\""));
+    EXPECT_EQ(wrapped.records[1].values[2], DataValue(QByteArray("\0\1\2", 3)));
+}
+
 TEST(XmlDatapacket, EmptyRowsCannotExhaustMemory)
 {
     QByteArray fields;
