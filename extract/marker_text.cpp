@@ -9,7 +9,10 @@ namespace {
 constexpr char16_t kTaskWord[] = u"aufgabe=";
 constexpr char16_t kSolutionWord[] = u"l\u00f6sung="; // the ö is U+00F6 (0xF6 in Windows-1252)
 
-inline char16_t foldAToZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c; }
+inline char16_t foldAToZ(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
 
 // Whether the lower-cased text holds the (lower-case) word at position pos.
 bool matchesAt(QStringView text, qsizetype pos, std::u16string_view word)
@@ -52,7 +55,10 @@ bool isTaskMarker(QStringView text)
     return matchesAt(text, 0, kTaskWord) || matchesAt(text, 1, kTaskWord);
 }
 
-bool isSolutionMarker(QStringView text) { return indexOfWord(text, kSolutionWord) >= 0; }
+bool isSolutionMarker(QStringView text)
+{
+    return indexOfWord(text, kSolutionWord) >= 0;
+}
 
 bool isContentItem(int styleNo, QStringView text)
 {
