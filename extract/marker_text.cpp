@@ -57,7 +57,13 @@ bool isTaskMarker(QStringView text)
 
 bool isSolutionMarker(QStringView text)
 {
-    return indexOfWord(text, kSolutionWord) >= 0;
+    // The ö has no other case here, so a plain search for it finds every candidate fast.
+    constexpr QChar kUmlaut(kSolutionWord[1]);
+    for (qsizetype pos = text.indexOf(kUmlaut, 1); pos >= 0; pos = text.indexOf(kUmlaut, pos + 1)) {
+        if (matchesAt(text, pos - 1, kSolutionWord))
+            return true;
+    }
+    return false;
 }
 
 bool isContentItem(int styleNo, QStringView text)
