@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "app/tform2.h"
 #include "help/qoba_help_unit.h"
+#include "olecontainer/tolecontainer.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/qt_application.h"
 #include "platform/ui/qt_ui.h"
@@ -10,6 +11,9 @@
 
 Application::Application(Ui& ui, const Clock& clock)
 {
+    // A verb a user starts on an object container fails without a server; the message goes
+    // to the default error handling.
+    TOleContainer::setErrorHandler([&ui](const QString& message) { ui.showError(message); });
     // Created first, Form1 is the main window: closing it ends the message loop, as Form2 is
     // never visible.
     m_form1 = std::make_unique<TForm1>(ui, clock);
@@ -22,6 +26,7 @@ Application::~Application()
 {
     m_form2.reset();
     m_form1.reset();
+    TOleContainer::setErrorHandler({});
 }
 
 QString Application::title() { return QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"); }

@@ -437,6 +437,13 @@ void TOleContainer::SaveData(QIODevice& stream)
         m_storage = m_oleObject->storage();
         m_modifiedSinceSave = false;
     }
+    writeAll(stream, dataBytes());
+}
+
+QByteArray TOleContainer::dataBytes() const
+{
+    if (!m_oleObject)
+        OleError::raiseEmptyContainer();
     QByteArray image;
     if (m_copyOnSave) {
         // A fresh copy of the whole storage. The flat image is copied byte for byte: the
@@ -458,8 +465,7 @@ void TOleContainer::SaveData(QIODevice& stream)
         qToLittleEndian<qint32>(m_drawAspect, header.data() + OleDataFormat::kAspectOffset);
     }
     qToLittleEndian<quint32>(quint32(image.size()), header.data() + OleDataFormat::kSizeOffset);
-    writeAll(stream, header);
-    writeAll(stream, image);
+    return header + image;
 }
 
 void TOleContainer::LoadData(QIODevice& stream)
@@ -527,14 +533,8 @@ void TOleContainer::writeProperties(ComponentWriter& writer) const
         writer.writeBool(QStringLiteral("TabStop"), false);
     if (!m_visible)
         writer.writeBool(QStringLiteral("Visible"), false);
-    if (m_oleObject) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        // SaveData takes the object over into its storage first; the container's visible
-        // state does not change by it.
-        const_cast<TOleContainer*>(this)->SaveData(buffer);
-        writer.writeBinary(QStringLiteral("Data"), buffer.data());
-    }
+    if (m_oleObject)
+        writer.writeBinary(QStringLiteral("Data"), dataBytes());
 }
 
 void TOleContainer::readProperties(ComponentReader& reader)

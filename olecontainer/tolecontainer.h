@@ -141,6 +141,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The "Data" stream of the held object: header and storage image.
+    QByteArray dataBytes() const;
     void attachObject();
     void detachForms();
     void switchAspect(std::int32_t aspect, const std::optional<OlePicture>& icon);

@@ -6,7 +6,10 @@
 #include "platform/richview/component_stream.h"
 #include "platform/ui/platform_error.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -419,4 +422,24 @@ TEST_F(OleContainerTest, PaintsThePresentationPictureInPlaceOfTheObject)
     shot = c->grab().toImage();
     EXPECT_NE(QColor(shot.pixel(2, 2)), QColor(Qt::red));
     EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::red));
+}
+
+TEST_F(OleContainerTest, UserActivationRunsVerbsOnlyAsAutoActivateAllows)
+{
+    QStringList errors;
+    TOleContainer::setErrorHandler([&errors](const QString& message) { errors << message; });
+    auto c = pasted();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(c.get(), &doubleClick);
+    QApplication::sendEvent(c.get(), &enter);
+    EXPECT_EQ(errors, QStringList({QStringLiteral("Klasse nicht registriert"), QStringLiteral("Klasse nicht registriert")}));
+
+    errors.clear();
+    c->setAutoActivate(aaManual);
+    QApplication::sendEvent(c.get(), &doubleClick);
+    QApplication::sendEvent(c.get(), &enter);
+    EXPECT_TRUE(errors.isEmpty());
+    TOleContainer::setErrorHandler({});
 }
