@@ -3,7 +3,7 @@
 // --convert-to odt` of the same file, the peak memory of the export, and the same road on a
 // document ten times as long.
 //
-//   cli_bench [--tasks N] [--no-soffice]
+//   cli_bench [--tasks N] [--no-soffice] [--write FILE]   (--write: only writes the document)
 
 #include "tools/task_document_generator.h"
 
@@ -99,6 +99,10 @@ int main(int argc, char** argv)
             tasks = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--no-soffice") == 0)
             withOffice = false;
+        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
+            const bool written = writeFile(QString::fromLocal8Bit(argv[i + 1]), TaskDocumentGenerator::generate({tasks, true, true, true}));
+            return written ? 0 : 1;
+        }
     }
 
     const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/pultimp-cli");

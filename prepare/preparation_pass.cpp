@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QList>
+#include <QTextDocument>
 
 const QString PreparationPass::kObjectMarker = QStringLiteral("°@");
 
@@ -17,10 +18,39 @@ PreparationPass::PreparationPass(RichEdit& editor, RichViewEditor& re, Ui& ui, Q
 {
 }
 
+namespace {
+
+// One undo step and one layout for all the changes of a walk, however the walk ends.
+class EditBlock {
+public:
+    explicit EditBlock(RichEdit& editor) : m_editor(editor) { m_editor.beginEditBlock(); }
+    ~EditBlock() { m_editor.endEditBlock(); }
+    EditBlock(const EditBlock&) = delete;
+    EditBlock& operator=(const EditBlock&) = delete;
+
+private:
+    RichEdit& m_editor;
+};
+
+// The source is not laid out while the pass works on it, however the pass ends.
+class LayoutPause {
+public:
+    explicit LayoutPause(RichEdit& editor) : m_editor(editor) { m_editor.pauseLayout(); }
+    ~LayoutPause() { m_editor.resumeLayout(); }
+    LayoutPause(const LayoutPause&) = delete;
+    LayoutPause& operator=(const LayoutPause&) = delete;
+
+private:
+    RichEdit& m_editor;
+};
+
+} // namespace
+
 void PreparationPass::run()
 {
     const BusyCursor busy(m_ui);
     m_ui.setFocus(m_focusTarget);
+    const LayoutPause pause(m_editor);
 
     markEmbeddedObjects();
 
@@ -36,8 +66,10 @@ void PreparationPass::run()
     m_re.selectRange(0, 1, 0, 1);
 }
 
+
 int PreparationPass::markEmbeddedObjects()
 {
+    const EditBlock block(m_editor);
     const QList<int> objects = m_editor.embeddedObjectPositions();
     // From the end towards the start, so that a marker never moves an object still to come.
     for (qsizetype i = objects.size() - 1; i >= 0; --i) {
@@ -83,13 +115,17 @@ int PreparationPass::pairObjectsWithPictures()
 
 int PreparationPass::removeMarkers()
 {
-    int removed = 0;
-    // The range always reaches the end: the text is at least as long as the positions.
-    int q = m_editor.findText(kObjectMarker, 0, m_editor.positionCount() + 1);
-    while (q >= 0) {
-        m_editor.replaceRange(q, kObjectMarker.size(), QString());
-        ++removed;
-        q = m_editor.findText(kObjectMarker, q, m_editor.positionCount() - q + 1);
-    }
-    return removed;
+    const EditBlock block(m_editor);
+    // One forward search from the start that goes on behind each removed marker finds the
+    // same markers as a scan of the text as it was: removing one never makes the text behind
+    // it match where it did not. So the markers are found in one pass over the text and
+    // removed from the end, where a removal moves nothing still to come. Paragraph ends stand
+    // between the blocks' texts, so no marker is found across one.
+    const QString text = m_editor.sourceDocument()->toRawText();
+    QList<int> markers;
+    for (qsizetype q = text.indexOf(kObjectMarker); q >= 0; q = text.indexOf(kObjectMarker, q + kObjectMarker.size()))
+        markers.append(int(q));
+    for (qsizetype i = markers.size() - 1; i >= 0; --i)
+        m_editor.replaceRange(markers[i], int(kObjectMarker.size()), QString());
+    return int(markers.size());
 }

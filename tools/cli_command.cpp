@@ -78,7 +78,7 @@ QString oneLine(QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    return text.simplified();
 }
 
 } // namespace
@@ -98,11 +98,8 @@ int CliCommand::fail(int status, const QString& reason)
 
 int CliCommand::run(const QStringList& arguments)
 {
-    if (arguments.isEmpty()) {
-        for (const QString& line : usage().split(QLatin1Char('\n')))
-            m_err(line);
-        return 2;
-    }
+    if (arguments.isEmpty())
+        return fail(2, oneLine(usage()));
     const QStringList rest = arguments.mid(1);
     if (arguments.front() == QLatin1String("export"))
         return runExport(rest);

@@ -56,6 +56,21 @@ void forEachEmbeddedObject(const QTextDocument& document, int from, int to, F&& 
     }
 }
 
+// A layout that lays out nothing: the document while RichEdit pauses its layout.
+class PassiveTextLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
 } // namespace
 
 RichEdit::RichEdit(QWidget* parent, ConversionList* conversions)
@@ -80,9 +95,9 @@ void RichEdit::installObjectHandler()
 
 QString RichEdit::text() const
 {
-    const QString raw = document()->toRawText();
+    const QString raw = sourceDocument()->toRawText();
     QString text;
-    text.reserve(raw.size() + document()->blockCount() + 16);
+    text.reserve(raw.size() + sourceDocument()->blockCount() + 16);
     for (const QChar c : raw) {
         switch (c.unicode()) {
         case QChar::ParagraphSeparator:
@@ -102,7 +117,7 @@ QString RichEdit::text() const
     return text;
 }
 
-int RichEdit::positionCount() const { return document()->characterCount() - 1; }
+int RichEdit::positionCount() const { return sourceDocument()->characterCount() - 1; }
 
 int RichEdit::selStart() const { return textCursor().selectionStart(); }
 
@@ -130,7 +145,7 @@ void RichEdit::setSelLength(int n)
 
 QTextCursor RichEdit::rangeCursor(int start, int length) const
 {
-    QTextCursor cursor(document());
+    QTextCursor cursor(sourceDocument());
     const int from = std::clamp(start, 0, positionCount());
     cursor.setPosition(from);
     cursor.setPosition(std::clamp(from + std::max(length, 0), from, positionCount()), QTextCursor::KeepAnchor);
@@ -145,7 +160,7 @@ RichEdit::SelectionType RichEdit::selectionType() const
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     int objects = 0;
-    forEachEmbeddedObject(*document(), start, end, [&objects](int) { ++objects; });
+    forEachEmbeddedObject(*sourceDocument(), start, end, [&objects](int) { ++objects; });
     const int others = end - start - objects;
     SelectionType type = 0;
     if (others > 0)
@@ -187,7 +202,7 @@ int RichEdit::findText(const QString& text, int start, int length) const
 {
     if (text.isEmpty() || length <= 0 || start < 0 || start > positionCount())
         return -1;
-    const QTextCursor found = document()->find(text, start);
+    const QTextCursor found = sourceDocument()->find(text, start);
     if (found.isNull() || found.selectionEnd() > start + length)
         return -1;
     return found.selectionStart();
@@ -198,14 +213,15 @@ QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
     auto* mime = new QMimeData;
     QByteArray rtf;
     if (cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount()) {
-        rtf = SourceDocumentWriter::writeRtf(*document());
+        rtf = SourceDocumentWriter::writeRtf(*sourceDocument());
     } else {
         QTextDocument part;
         QTextCursor(&part).insertFragment(cursor.selection());
         rtf = SourceDocumentWriter::writeRtf(part);
     }
     SourceObjectClipboard::setRtf(*mime, rtf);
-    mime->setText(cursor.selection().toPlainText());
+    const bool whole = cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount();
+    mime->setText(whole ? sourceDocument()->toPlainText() : cursor.selection().toPlainText());
     if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
         if (const std::optional<EmbeddedObject> object = embeddedObjectAt(cursor.selectionStart()))
             SourceObjectClipboard::setObject(*mime, *object);
@@ -229,7 +245,36 @@ QMimeData* RichEdit::createMimeDataFromSelection() const { return createMimeData
 
 void RichEdit::copyToClipboard() const { QApplication::clipboard()->setMimeData(createMimeDataForSelection()); }
 
-void RichEdit::clearUndo() { document()->clearUndoRedoStacks(); }
+void RichEdit::clearUndo() { sourceDocument()->clearUndoRedoStacks(); }
+
+QTextDocument* RichEdit::sourceDocument() const { return m_paused ? m_paused : document(); }
+
+void RichEdit::pauseLayout()
+{
+    if (m_pauseDepth++ > 0)
+        return;
+    QTextDocument* source = document();
+    source->setParent(nullptr); // so that the view does not delete it when it lets it go
+    setDocument(new QTextDocument(this));
+    source->setDocumentLayout(new PassiveTextLayout(source));
+    m_paused = source;
+}
+
+void RichEdit::resumeLayout()
+{
+    if (m_pauseDepth == 0 || --m_pauseDepth > 0)
+        return;
+    QTextDocument* source = m_paused;
+    m_paused = nullptr;
+    source->setDocumentLayout(nullptr); // the view makes a layout of its own
+    source->setParent(this);
+    setDocument(source); // the placeholder, a child of the editor, is deleted
+    installObjectHandler();
+}
+
+void RichEdit::beginEditBlock() { QTextCursor(sourceDocument()).beginEditBlock(); }
+
+void RichEdit::endEditBlock() { QTextCursor(sourceDocument()).endEditBlock(); }
 
 void RichEdit::loadFromFile(const QString& fileName) { setSourceDocument(m_conversions->load(fileName)); }
 
@@ -244,16 +289,16 @@ void RichEdit::setSourceDocument(std::unique_ptr<QTextDocument> document)
 QList<int> RichEdit::embeddedObjectPositions() const
 {
     QList<int> positions;
-    forEachEmbeddedObject(*document(), 0, positionCount(), [&positions](int p) { positions.append(p); });
+    forEachEmbeddedObject(*sourceDocument(), 0, positionCount(), [&positions](int p) { positions.append(p); });
     return positions;
 }
 
 bool RichEdit::isEmbeddedObjectAt(int position) const
 {
     if (position < 0 || position >= positionCount()
-        || document()->characterAt(position) != QChar::ObjectReplacementCharacter)
+        || sourceDocument()->characterAt(position) != QChar::ObjectReplacementCharacter)
         return false;
-    QTextCursor cursor(document());
+    QTextCursor cursor(sourceDocument());
     cursor.setPosition(position + 1);
     return isEmbeddedObjectFormat(cursor.charFormat());
 }
@@ -262,7 +307,7 @@ std::optional<EmbeddedObject> RichEdit::embeddedObjectAt(int position) const
 {
     if (!isEmbeddedObjectAt(position))
         return std::nullopt;
-    QTextCursor cursor(document());
+    QTextCursor cursor(sourceDocument());
     cursor.setPosition(position + 1);
     return cursor.charFormat().property(kEmbeddedObjectProperty).value<EmbeddedObject>();
 }

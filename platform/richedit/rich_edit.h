@@ -81,6 +81,18 @@ public:
 
     // --- undo ---
     void clearUndo();
+    // Joins every change until endEditBlock() into one undo step. Blocks nest.
+    void beginEditBlock();
+    void endEditBlock();
+
+    // While paused, the document is not laid out at all (the view shows an empty page): for
+    // walks that visit or change a long document in many places, which would otherwise lay
+    // it out again and again. resumeLayout() gives the document back to the view, which lays
+    // it out afresh, lazily. Pauses nest; document() is the view's, sourceDocument() the one
+    // the operations work on.
+    void pauseLayout();
+    void resumeLayout();
+    QTextDocument* sourceDocument() const;
 
     // --- loading ---
     // Lines.LoadFromFile: replaces the whole content by the file's content through the
@@ -107,4 +119,6 @@ private:
 
     ConversionList* m_conversions;
     QObject* m_objectHandler = nullptr; // a child of the editor
+    QTextDocument* m_paused = nullptr;  // the source document while its layout is paused
+    int m_pauseDepth = 0;
 };

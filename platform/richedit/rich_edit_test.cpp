@@ -3,6 +3,7 @@
 #include "platform/ole/object_descriptor.h"
 #include "platform/ole/ole_clipboard.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -185,6 +186,28 @@ TEST(RichEditTest, EmbeddedObjectAtGivesTheObjectOnlyAtItsPosition)
     ASSERT_TRUE(editor->embeddedObjectAt(2));
     EXPECT_EQ(editor->embeddedObjectAt(2)->className, QStringLiteral("Equation.3"));
     EXPECT_FALSE(editor->embeddedObjectAt(3));
+}
+
+TEST(RichEditTest, APausedLayoutGivesTheSameDocumentBackToTheView)
+{
+    const auto editor = editorWith(QStringLiteral("aOb"));
+    QTextDocument* const source = editor->document();
+    editor->pauseLayout();
+    editor->pauseLayout();
+    EXPECT_EQ(editor->sourceDocument(), source);
+    EXPECT_NE(editor->document(), source);
+    editor->replaceRange(0, 0, QStringLiteral("x"));
+    EXPECT_EQ(editor->embeddedObjectPositions(), (QList<int>{2}));
+    editor->resumeLayout();
+    EXPECT_NE(editor->document(), source); // still paused once
+    editor->resumeLayout();
+    ASSERT_EQ(editor->document(), source);
+    EXPECT_EQ(editor->sourceDocument(), source);
+    EXPECT_EQ(source->parent(), editor.get());
+    EXPECT_EQ(source->toPlainText(), QStringLiteral("xa") + QChar::ObjectReplacementCharacter + QStringLiteral("b"));
+    EXPECT_GT(source->documentLayout()->documentSize().height(), 0);
+    editor->resumeLayout(); // unbalanced: nothing happens
+    EXPECT_EQ(editor->document(), source);
 }
 
 } // namespace

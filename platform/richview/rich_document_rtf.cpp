@@ -187,7 +187,17 @@ class RichDocumentBuilder : public RtfBuilder {
 public:
     RichDocumentBuilder(RichDocument& document, RVStyle& style, RVReaderStyleMode mode) : m_style(style), m_mode(mode)
     {
-        m_contexts.push_back(Context{&document, {}, false});
+        m_contexts.push_back(Context{&document, {}, {}, false});
+    }
+
+    // Hands the items read to the top document (call once, after reading).
+    void finish()
+    {
+        while (m_contexts.size() > 1)
+            cellEnd();
+        Context& c = current();
+        c.document->insert(c.document->itemCount(), std::move(c.items));
+        c.items.clear();
     }
 
     void text(QStringView text, const RtfCharFormat& format) override
@@ -261,12 +271,13 @@ public:
         m_listText.clear();
         bool first = true;
         for (RichItem& item : c.pending) {
+            item.text.squeeze(); // runs were appended to it; long documents keep no slack
             item.paraNo = paraNo;
             item.paragraphStart = first;
             if (first)
                 item.lineBreak = false;
             first = false;
-            c.document->append(std::move(item));
+            c.items.push_back(std::move(item));
         }
         c.pending.clear();
         c.nextLineBreak = false;
@@ -364,7 +375,7 @@ public:
         cell.document = std::make_unique<RichDocument>();
         RichDocument* document = cell.document.get();
         table.rows.back().push_back(std::move(cell));
-        m_contexts.push_back(Context{document, {}, false});
+        m_contexts.push_back(Context{document, {}, {}, false});
     }
 
     void cellEnd() override
@@ -373,6 +384,8 @@ public:
             return;
         if (!current().pending.empty())
             paragraphEnd(RtfParaFormat{}, false);
+        Context& c = current();
+        c.document->insert(c.document->itemCount(), std::move(c.items));
         m_contexts.pop_back();
     }
 
@@ -394,12 +407,15 @@ public:
             paragraphEnd(RtfParaFormat{}, false);
         state.item.paraNo = paraStyleNo(RtfParaFormat{});
         state.item.paragraphStart = true;
-        c.document->append(std::move(state.item));
+        c.items.push_back(std::move(state.item));
     }
 
 private:
     struct Context {
         RichDocument* document;
+        // Items are collected here and given to the document at once: an empty document takes
+        // the vector as it is, without growing its own storage item by item.
+        std::vector<RichItem> items;
         std::vector<RichItem> pending; // the paragraph being read
         bool nextLineBreak = false;
     };
@@ -923,5 +939,6 @@ RichDocument rtfToRichDocument(const QByteArray& rtf, RVStyle& targetStyle, RVRe
     RichDocumentBuilder builder(document, targetStyle, mode);
     RtfReader reader(builder);
     reader.read(rtf);
+    builder.finish();
     return document;
 }

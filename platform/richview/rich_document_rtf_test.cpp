@@ -2,6 +2,8 @@
 
 #include "platform/testsupport/test_paths.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,4 +134,80 @@ TEST(RichDocumentRtf, SymbolFontTextKeepsItsByteCodes)
     EXPECT_EQ(style.textStyles[doc.item(0).styleNo].charset, 2);
     const QByteArray written = richDocumentToRtf(doc, style);
     EXPECT_TRUE(written.contains("a\\'b7")) << written.constData();
+}
+
+namespace {
+
+// Paragraphs as LibreOffice's text export writes them: list numbers in front, each table
+// cell's paragraphs on lines of their own.
+void renderParagraphs(const RichDocument& document, const RVStyle& style, QStringList& out, QHash<qint64, int>& counters)
+{
+    QString line;
+    bool open = false;
+    auto flush = [&] {
+        if (open)
+            out << line;
+        line.clear();
+        open = false;
+    };
+    for (int i = 0; i < document.itemCount(); ++i) {
+        const RichItem& item = document.item(i);
+        if (item.paragraphStart)
+            flush();
+        if (item.styleNo == rvsTable && item.table) {
+            for (const auto& row : item.table->rows)
+                for (const RichTableCell& cell : row)
+                    renderParagraphs(*cell.document, style, out, counters);
+            continue;
+        }
+        open = true;
+        if (item.isText()) {
+            line += item.text;
+        } else if (item.styleNo == rvsTab) {
+            line += u'\t';
+        } else if (item.styleNo == rvsListMarker) {
+            const ListLevel& level = style.listStyles[item.listNo].levels[item.listLevel];
+            const int number = level.startFrom + counters[(qint64(item.listNo) << 8) | item.listLevel]++;
+            QString label = level.kind == RVListKind::Bullet ? level.bulletText : level.formatString;
+            label.replace(QStringLiteral("%") + QString::number(item.listLevel) + QStringLiteral(":s"), QString::number(number));
+            line += label + u' ';
+        }
+    }
+    flush();
+}
+
+QStringList libreOfficeLines(const QByteArray& text)
+{
+    QString s = QString::fromUtf8(text);
+    if (s.startsWith(QChar(0xFEFF)))
+        s.remove(0, 1);
+    QStringList lines = s.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        line.remove(u'\r');
+        // LibreOffice indents list numbers with spaces and gives Symbol-font characters as
+        // their private-use code points; the document keeps the byte codes.
+        while (line.startsWith(u' '))
+            line.remove(0, 1);
+        for (QChar& c : line)
+            if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF)
+                c = QChar(static_cast<char16_t>(c.unicode() - 0xF000));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(RichDocumentRtf, PlainTextEqualsLibreOfficesTextExport)
+{
+    for (const char* name : {"lo_writer", "lo_word"}) {
+        RVStyle style;
+        const RichDocument document = rtfToRichDocument(fixture((std::string(name) + ".rtf").c_str()), style);
+        QStringList ours;
+        QHash<qint64, int> counters;
+        renderParagraphs(document, style, ours, counters);
+        const QStringList theirs = libreOfficeLines(fixture((std::string(name) + ".txt").c_str()));
+        EXPECT_EQ(ours.join(u'\n').toStdString(), theirs.join(u'\n').toStdString()) << name;
+    }
 }

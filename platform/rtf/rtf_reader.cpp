@@ -62,7 +62,7 @@ enum class Cw : unsigned char {
     TRowD, CellX, Cell, Row, NestCell, NestRow, TrLeft, TrGaph, ClMgf, ClMrg, ClVmgf, ClVmrg,
     ClCbPat,
     // breaks and special characters
-    Par, Sect, Page, Line, Tab, Char,
+    Par, Sect, Page, Line, Tab, Char, Chftn,
     // pictures
     PngBlip, JpegBlip, EmfBlip, WMetafile, DiBitmap, WBitmap, MacPict, PicW, PicH, PicWGoal,
     PicHGoal, PicScaleX, PicScaleY,
@@ -153,7 +153,7 @@ const std::vector<WordEntry>& wordTable()
             {"clvmrg", Cw::ClVmrg}, {"clcbpat", Cw::ClCbPat},
             // breaks and special characters
             {"par", Cw::Par}, {"sect", Cw::Sect}, {"page", Cw::Page}, {"line", Cw::Line}, {"lbr", Cw::Line},
-            {"tab", Cw::Tab},
+            {"tab", Cw::Tab}, {"chftn", Cw::Chftn},
             {"emdash", Cw::Char, u'\u2014'}, {"endash", Cw::Char, u'\u2013'}, {"emspace", Cw::Char, u'\u2003'},
             {"enspace", Cw::Char, u'\u2002'}, {"qmspace", Cw::Char, u'\u2005'}, {"bullet", Cw::Char, u'\u2022'},
             {"lquote", Cw::Char, u'\u2018'}, {"rquote", Cw::Char, u'\u2019'},
@@ -242,6 +242,7 @@ struct State {
     int codePage = 1252;
     int fieldIndex = -1;       // the innermost open field
     int borderSide = 0;        // where \brdr* words go: 1 left, 2 top, 3 right, 4 bottom, 5 box, 6 elsewhere
+    unsigned chrSerial = 0;    // see Private::formatSerial
     RtfCharFormat chr;
     RtfParaFormat para;
 };
@@ -320,6 +321,17 @@ bool isHyperlinkInstruction(const QString& instruction)
     return trimmed.startsWith(u"HYPERLINK", Qt::CaseInsensitive);
 }
 
+bool isSymbolFontName(const QString& name)
+{
+    static const QStringList kNames = {QStringLiteral("Symbol"), QStringLiteral("Wingdings"), QStringLiteral("Wingdings 2"),
+        QStringLiteral("Wingdings 3"), QStringLiteral("Webdings"), QStringLiteral("MT Extra"), QStringLiteral("Marlett"),
+        QStringLiteral("ZapfDingbats")};
+    for (const QString& known : kNames)
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString levelPlaceholder(int level) { return u'%' + QString::number(level) + QStringLiteral(":s"); }
 
 RtfListKind kindOfNfc(int nfc)
@@ -369,6 +381,13 @@ struct RtfReader::Private {
     int defaultCodePage = 1252;
     int defaultFont = 0;
     int pendingLead = -1; // a double-byte lead byte waiting for its trail byte
+    int footnoteCount = 0;
+    int cachedPageNumber = -1;
+    const RtfCodePage* cachedPage = nullptr;
+    // Every change of character properties gets a new serial number, so that text can tell
+    // cheaply whether its format is still the run's.
+    unsigned formatSerial = 1;
+    unsigned runSerial = 0;
 
     QHash<int, Font> fonts;
     Font currentFont;
@@ -551,6 +570,7 @@ void RtfReader::Private::groupStart()
     if (!tableOwner) {
         // only the groups directly inside a table are its entries
     } else if (s.dest == Dest::StyleSheet) {
+        s.chrSerial = ++formatSerial;
         // A style entry starts from the defaults, not from whatever came before it.
         s.chr = RtfCharFormat{};
         applyFont(s, defaultFont);
@@ -633,8 +653,10 @@ void RtfReader::Private::endDestination(const State& popped)
     case Dest::FontTable:
         finishFontEntry();
         // The default font is known now; text before any \f uses it.
-        if (!parent.fontSet)
+        if (!parent.fontSet) {
             applyFont(parent, defaultFont);
+            parent.chrSerial = ++formatSerial;
+        }
         break;
     case Dest::ColorTable:
         if (colorComponents)
@@ -712,6 +734,9 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     State& s = top();
     const Dest dest = s.dest;
     const bool on = !hasParam || param != 0;
+    if ((entry->cw >= Cw::Plain && entry->cw <= Cw::Cs) || entry->cw == Cw::S || entry->cw == Cw::ListLevel
+        || entry->cw == Cw::PnF)
+        s.chrSerial = ++formatSerial;
     auto lengthParam = [&](int fallback = 0) { return hasParam ? std::clamp(param, -31680 * 4, 31680 * 4) : fallback; };
 
     switch (entry->cw) {
@@ -1145,6 +1170,14 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     case Cw::Char:
         appendChar(entry->ch);
         break;
+    case Cw::Chftn:
+        // The footnote's number where it is referred to; the footnote itself is not body.
+        if (dest == Dest::Body && !suppressed()) {
+            const QString number = QString::number(++footnoteCount);
+            for (const QChar c : number)
+                appendChar(c.unicode());
+        }
+        break;
 
     // --- pictures ---
     case Cw::PngBlip: if (dest == Dest::Picture) picture.format = "png"; break;
@@ -1239,11 +1272,12 @@ QString* RtfReader::Private::textSink()
         if (suppressed())
             return nullptr;
         beginContent();
-        const RtfCharFormat& format = top().chr;
-        if (!run.isEmpty() && !(runFormat == format))
+        const State& s = top();
+        if (!run.isEmpty() && s.chrSerial != runSerial && !(runFormat == s.chr))
             flushRun();
         if (run.isEmpty())
-            runFormat = format;
+            runFormat = s.chr;
+        runSerial = s.chrSerial;
         return &run;
     }
     case Dest::FieldInst:
@@ -1279,7 +1313,11 @@ void RtfReader::Private::appendChar(char16_t c)
 
 void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t n, int codePageNumber)
 {
-    const RtfCodePage& page = RtfCodePage::get(codePageNumber);
+    if (codePageNumber != cachedPageNumber) {
+        cachedPage = &RtfCodePage::get(codePageNumber);
+        cachedPageNumber = codePageNumber;
+    }
+    const RtfCodePage& page = *cachedPage;
     reserveFor(sink, static_cast<qsizetype>(n));
     const qsizetype start = sink.size();
     sink.resize(start + static_cast<qsizetype>(n) + 1);
@@ -1404,8 +1442,13 @@ void RtfReader::Private::hexByte(unsigned char byte)
         return;
     }
     if (QString* sink = textSink()) {
+        const int cp = top().codePage;
+        if (cp == cachedPageNumber && !cachedPage->isDoubleByte()) {
+            sink->append(QChar(byte < 0x80 ? static_cast<char16_t>(byte) : cachedPage->single(byte)));
+            return;
+        }
         const char c = static_cast<char>(byte);
-        appendDecoded(*sink, &c, 1, top().codePage);
+        appendDecoded(*sink, &c, 1, cp);
     }
 }
 
@@ -1450,6 +1493,11 @@ void RtfReader::Private::finishFontEntry()
         return;
     Font font = currentFont;
     font.name = destText.trimmed();
+    if (isSymbolFontName(font.name)) {
+        // Writers give these fonts charset 0 or even a double-byte one; their text is byte codes.
+        font.charset = 2;
+        font.codePage = 0;
+    }
     if (fonts.size() < 32768)
         fonts.insert(currentFontNumber, font);
     destText.clear();

@@ -189,3 +189,59 @@ TEST(RtfTextDocument, ReadsRealWorldSamplesCompletely)
         EXPECT_EQ(s.objects, c.objects) << c.file;
     }
 }
+
+namespace {
+
+void renderBlocks(const QTextFrame* frame, QStringList& out)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(child)) {
+                for (int r = 0; r < table->rows(); ++r)
+                    for (int c = 0; c < table->columns(); ++c) {
+                        const QTextTableCell cell = table->cellAt(r, c);
+                        for (auto ci = cell.begin(); !ci.atEnd(); ++ci)
+                            if (ci.currentBlock().isValid())
+                                out << ci.currentBlock().text();
+                    }
+            }
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        QString text = block.text();
+        text.remove(QChar::ObjectReplacementCharacter);
+        if (block.textList())
+            text.prepend(block.textList()->itemText(block) + u' ');
+        out << text;
+    }
+}
+
+} // namespace
+
+TEST(RtfTextDocument, PlainTextEqualsLibreOfficesTextExport)
+{
+    for (const char* name : {"lo_writer", "lo_word"}) {
+        const QString base = testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/") + QString::fromLatin1(name);
+        QTextDocument doc;
+        RtfTextDocumentBuilder::read(testpaths::readAll(base + QStringLiteral(".rtf")), doc);
+        QStringList ours;
+        renderBlocks(doc.rootFrame(), ours);
+        while (!ours.isEmpty() && ours.last().isEmpty())
+            ours.removeLast(); // QTextDocument keeps a block after a final table
+        QString theirs = QString::fromUtf8(testpaths::readAll(base + QStringLiteral(".txt")));
+        theirs.remove(QChar(0xFEFF)).remove(u'\r');
+        QStringList lines = theirs.split(u'\n');
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (QString& line : lines) {
+            while (line.startsWith(u' '))
+                line.remove(0, 1); // LibreOffice indents list numbers
+            for (QChar& c : line)
+                if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF)
+                    c = QChar(static_cast<char16_t>(c.unicode() - 0xF000)); // Symbol fonts keep byte codes
+        }
+        for (QString& line : ours)
+            line.replace(u'\u00A0', u' ');
+        EXPECT_EQ(ours.join(u'\n').toStdString(), lines.join(u'\n').toStdString()) << name;
+    }
+}

@@ -1,0 +1,214 @@
+// Reading RTF into the rich document, side by side with a bare pass over the same bytes that
+// only counts braces and backslashes, on generated task documents of about 8 MB and 40 MB
+// (1,000 and 5,000 tasks with formatting, pictures as hex, tables and formula objects). Each
+// document is read in a child process of its own, so that its peak memory is its own.
+//
+//   rtf_bench [--tasks N]          (default: 1000 and 5000)
+//   rtf_bench --child FILE         (internal: one measurement)
+//
+// Goals: reading at least a third of the bare pass's speed; peak memory under 4 x the file
+// size; a 5 x larger file at most 5.5 x the time.
+
+#include "platform/richview/rich_document_rtf.h"
+#include "platform/rtf/rtf_text_document_builder.h"
+#include "tools/task_document_generator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+long currentRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The yardstick: one pass that looks at every byte and counts the two RTF specials.
+__attribute__((noinline)) std::size_t bareCount(const char* p, std::size_t n)
+{
+    std::size_t braces = 0;
+    std::size_t backslashes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '{' || c == '}')
+            ++braces;
+        else if (c == '\\')
+            ++backslashes;
+    }
+    return braces * 31 + backslashes;
+}
+
+// The same pass kept to one byte a step, as a plain reader loop runs.
+__attribute__((noinline, optimize("no-tree-vectorize"))) std::size_t bareCountScalar(const char* p, std::size_t n)
+{
+    std::size_t braces = 0;
+    std::size_t backslashes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '{' || c == '}')
+            ++braces;
+        else if (c == '\\')
+            ++backslashes;
+    }
+    return braces * 31 + backslashes;
+}
+
+int child(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray rtf = in.readAll();
+    const long baseline = currentRssKb();
+
+    double bare = 1e9;
+    std::size_t sink = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto t = Clock::now();
+        sink += bareCount(rtf.constData(), static_cast<std::size_t>(rtf.size()));
+        bare = std::min(bare, seconds(t));
+    }
+    double scalar = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto t = Clock::now();
+        sink += bareCountScalar(rtf.constData(), static_cast<std::size_t>(rtf.size()));
+        scalar = std::min(scalar, seconds(t));
+    }
+    double rich = 1e9;
+    int items = 0;
+    for (int i = 0; i < 3; ++i) {
+        RVStyle style;
+        const auto t = Clock::now();
+        const RichDocument document = rtfToRichDocument(rtf, style);
+        rich = std::min(rich, seconds(t));
+        items = document.itemCount();
+    }
+    const long peak = peakRssKb();
+    std::printf("%lld %.6f %.6f %d %ld %ld %.6f %zu\n", static_cast<long long>(rtf.size()), bare, rich, items, baseline,
+        peak, scalar, sink & 1);
+    return 0;
+}
+
+struct Measure {
+    double megabytes = 0;
+    double bare = 0;
+    double rich = 0;
+    int items = 0;
+    double peakOverInput = 0;
+    double peakTotal = 0;
+    double scalar = 0;
+};
+
+bool measure(const QString& self, const QString& file, Measure& m)
+{
+    QProcess process;
+    process.start(self, {QStringLiteral("--child"), file});
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        return false;
+    const QList<QByteArray> f = process.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() < 7)
+        return false;
+    const double bytes = f[0].toDouble();
+    m.megabytes = bytes / 1e6;
+    m.bare = f[1].toDouble();
+    m.rich = f[2].toDouble();
+    m.items = f[3].toInt();
+    const double baselineKb = f[4].toDouble();
+    const double peakKb = f[5].toDouble();
+    // What reading needs beyond the process with its input loaded, against the file size.
+    m.peakOverInput = (peakKb - baselineKb) * 1024.0 / bytes;
+    m.peakTotal = peakKb * 1024.0 / bytes;
+    m.scalar = f[6].toDouble();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == u"--child")
+        return child(args[2]);
+
+    QList<int> taskCounts{1000, 5000};
+    const qsizetype at = args.indexOf(QStringLiteral("--tasks"));
+    if (at >= 0 && at + 1 < args.size())
+        taskCounts = {args[at + 1].toInt()};
+
+    QTemporaryDir dir;
+    const QString keep = qEnvironmentVariable("RTF_BENCH_KEEP"); // a folder to leave the documents in
+    std::printf("RTF reading into the rich document (best of 3) beside a bare brace/backslash pass (best of 5)\n");
+    std::printf("%6s %6s %10s %10s %10s %7s %7s %8s %10s %10s\n", "tasks", "MB", "bare MB/s", "byte MB/s", "read MB/s",
+        "ratio", "ratio1", "items", "peak/file", "total/file");
+    QList<Measure> results;
+    for (int tasks : taskCounts) {
+        TaskDocumentGenerator::Options options;
+        options.tasks = tasks;
+        const QByteArray rtf = TaskDocumentGenerator::generate(options);
+        const QString file = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/tasks%1.rtf").arg(tasks);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(rtf) != rtf.size())
+            return 2;
+        out.close();
+        Measure m;
+        if (!measure(app.applicationFilePath(), file, m)) {
+            std::printf("measurement failed for %d tasks\n", tasks);
+            return 1;
+        }
+        results.append(m);
+        std::printf("%6d %6.1f %10.0f %10.0f %10.0f %7.2f %7.2f %8d %9.2fx %9.2fx\n", tasks, m.megabytes,
+            m.megabytes / m.bare, m.megabytes / m.scalar, m.megabytes / m.rich, m.bare / m.rich, m.scalar / m.rich,
+            m.items, m.peakOverInput, m.peakTotal);
+    }
+    std::printf("ratio: against the vectorised count; ratio1: against the one-byte-a-step count\n");
+    std::printf("peak/file: peak memory beyond the loaded input; total/file: the whole process\n");
+    std::printf("goals: ratio >= 0.33 (a third of the bare pass), peak < 4.00x the file\n");
+    if (results.size() == 2) {
+        const double sizeFactor = results[1].megabytes / results[0].megabytes;
+        const double timeFactor = results[1].rich / results[0].rich;
+        std::printf("scaling: %.2fx the bytes took %.2fx the time (goal: at most %.2fx)\n", sizeFactor, timeFactor,
+            sizeFactor * 1.1);
+    }
+
+    // For the record: the source editor's QTextDocument from the smaller document.
+    {
+        TaskDocumentGenerator::Options options;
+        options.tasks = taskCounts.first();
+        const QByteArray rtf = TaskDocumentGenerator::generate(options);
+        QTextDocument document;
+        const auto t = Clock::now();
+        RtfTextDocumentBuilder::read(rtf, document);
+        std::printf("source editor QTextDocument from %.1f MB: %.2f s (%d blocks)\n", rtf.size() / 1e6, seconds(t),
+            document.blockCount());
+    }
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "tools/cli_command.h"
+
+#include "platform/richedit/libre_office_converter.h"
+#include "platform/richedit/libre_office_converter_source.h"
+#include "platform/testsupport/test_paths.h"
+#include "tools/task_document_generator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A Lehrpult installation in a scratch folder, with word_import as the current folder.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        m_previous = QDir::currentPath();
+        base = m_root.filePath(QStringLiteral("Lehrpult"));
+        wordImport = base + QStringLiteral("/word_import");
+        exportFolder = base + QStringLiteral("/export_import");
+        ASSERT_TRUE(QDir().mkpath(wordImport));
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/data/system")));
+        ASSERT_TRUE(QFile::copy(testpaths::sourceDir() + QStringLiteral("/data/qdx.xml"),
+                                base + QStringLiteral("/data/system/qdx.xml")));
+        ASSERT_TRUE(QDir::setCurrent(wordImport));
+    }
+    void TearDown() override { QDir::setCurrent(m_previous); }
+
+    int run(const QStringList& arguments)
+    {
+        out.clear();
+        err.clear();
+        CliCommand command([this](const QString& line) { out.append(line); },
+                           [this](const QString& line) { err.append(line); });
+        return command.run(arguments);
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = wordImport + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QStringList exportFiles() const { return QDir(exportFolder).entryList(QDir::Files); }
+
+    QString base;
+    QString wordImport;
+    QString exportFolder;
+    QStringList out;
+    QStringList err;
+
+private:
+    QTemporaryDir m_root;
+    QString m_previous;
+};
+
+const QStringList kUserAndSubject{QStringLiteral("--user"), QStringLiteral("Frau Müller"), QStringLiteral("--subject"),
+                                  QStringLiteral("Mathematik")};
+
+TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwoAndOneLineReason)
+{
+    const QString garbage = write(QStringLiteral("kaputt.rtf"), QByteArray("\x00\x01\x02\x03 kein RTF", 14));
+    const QString empty = write(QStringLiteral("leer.rtf"), QByteArray());
+    const QString notXml = write(QStringLiteral("kaputt.xml"), "<DATAPACKET");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString reason; // contained in the last line
+    } cases[] = {
+        {"no command", {}, QStringLiteral("Aufruf")},
+        {"unknown command", {QStringLiteral("frobnicate")}, QStringLiteral("unbekannter Befehl")},
+        {"export without document", QStringList{QStringLiteral("export")} + kUserAndSubject, QStringLiteral("Aufruf")},
+        {"export without subject", {QStringLiteral("export"), garbage, QStringLiteral("--user"), QStringLiteral("x")},
+         QStringLiteral("Aufruf")},
+        {"unknown option", QStringList{QStringLiteral("export"), garbage, QStringLiteral("--farbe"), QStringLiteral("rot")},
+         QStringLiteral("--farbe")},
+        {"missing document", QStringList{QStringLiteral("export"), QStringLiteral("fehlt.rtf")} + kUserAndSubject,
+         QStringLiteral("fehlt.rtf")},
+        {"not RTF", QStringList{QStringLiteral("export"), garbage} + kUserAndSubject,
+         QStringLiteral("Das Laden des Streams ist misslungen")},
+        {"empty file", QStringList{QStringLiteral("export"), empty} + kUserAndSubject,
+         QStringLiteral("Das Laden des Streams ist misslungen")},
+        {"inspect without file", {QStringLiteral("inspect")}, QStringLiteral("Aufruf")},
+        {"inspect missing file", {QStringLiteral("inspect"), QStringLiteral("fehlt.xml")}, QStringLiteral("fehlt.xml")},
+        {"inspect damaged file", {QStringLiteral("inspect"), notXml}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.arguments), 2);
+        ASSERT_FALSE(err.isEmpty());
+        EXPECT_TRUE(err.last().startsWith(QStringLiteral("pultimp-cli: "))) << err.last().toStdString();
+        EXPECT_TRUE(err.last().contains(c.reason)) << err.last().toStdString();
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(CliTest, OutsideWordImportTheRunIsRefused)
+{
+    const QString document = write(QStringLiteral("a.rtf"), "{\\rtf1 aufgabe=1\\par}");
+    ASSERT_TRUE(QDir::setCurrent(base));
+    EXPECT_EQ(run(QStringList{QStringLiteral("export"), document} + kUserAndSubject), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("Dieser Ordner ist ungültig.")));
+    EXPECT_TRUE(err.last().startsWith(QStringLiteral("pultimp-cli: ")));
+}
+
+TEST_F(CliTest, ADocumentWithoutTasksWritesNothing)
+{
+    const QString document = write(QStringLiteral("ohne.rtf"), "{\\rtf1\\ansi Nur Text\\par ohne Marken\\par noch mehr\\par}");
+    EXPECT_EQ(run(QStringList{QStringLiteral("export"), document} + kUserAndSubject), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Fehler: Die Reihenfolge von Aufgabe und Lösung ist falsch ")))
+        << err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(exportFiles().isEmpty());
+}
+
+TEST_F(CliTest, TheSampleDocumentIsExportedAndInspected)
+{
+    const QString sample = testpaths::sourceDir() + QStringLiteral("/data/sample/aufgaben_beispiel.rtf");
+    ASSERT_EQ(run(QStringList{QStringLiteral("export"), sample} + kUserAndSubject), 0)
+        << err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(exportFiles(), QStringList{QStringLiteral("aufgaben_beispiel.xml")});
+    ASSERT_EQ(out.size(), 1);
+    // The final question went to standard error, line by line, and was answered yes.
+    EXPECT_TRUE(err.contains(QStringLiteral("4 Aufgaben und Lösungen bearbeitet."))) << err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Import in Lehrpult(XML) erstellen?")));
+
+    ASSERT_EQ(run({QStringLiteral("inspect"), out.front()}), 0) << err.join(QLatin1Char('\n')).toStdString();
+    const QString listing = out.join(QLatin1Char('\n'));
+    EXPECT_TRUE(out.front().startsWith(QStringLiteral("4 Lektionen"))) << listing.toStdString();
+    for (const char* expected : {"Lektion 1: Clausur=18991230", "Indent=L", "  Benutzer: Frau Müller", "  Fach: Mathematik",
+                                 "    | Berechne 3/4 + 5/6", "    | 3/4 + 5/6 = 9/12 + 10/12 = 19/12 = 1 7/12",
+                                 "  Body1: 1 Bilder, 0 Objekte, 0 Tabellen", "  Body1: 0 Bilder, 0 Objekte, 1 Tabellen",
+                                 "    | 24"})
+        EXPECT_TRUE(listing.contains(QString::fromUtf8(expected))) << expected << "\n" << listing.toStdString();
+    EXPECT_FALSE(listing.contains(QStringLiteral("aufgabe=")));
+    EXPECT_FALSE(listing.contains(QStringLiteral("°@")));
+}
+
+TEST_F(CliTest, FormulaObjectsTravelAsContainersIntoTheExportFile)
+{
+    const QString document = write(QStringLiteral("formeln.rtf"), TaskDocumentGenerator::generate({6, true, true, true}));
+    const QString target = wordImport + QStringLiteral("/ziel.xml");
+    ASSERT_EQ(run(QStringList{QStringLiteral("export"), document, QStringLiteral("--out"), target} + kUserAndSubject), 0)
+        << err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(exportFiles().isEmpty());
+    ASSERT_EQ(run({QStringLiteral("inspect"), target}), 0);
+    const QString listing = out.join(QLatin1Char('\n'));
+    EXPECT_EQ(listing.count(QStringLiteral("Objekt 1: Klasse Equation.3, Ansicht 1, Speicher ")), 2) << listing.toStdString();
+    EXPECT_EQ(listing.count(QStringLiteral("  Body1: 0 Bilder, 1 Objekte, 0 Tabellen")), 2) << listing.toStdString();
+}
+
+TEST_F(CliTest, AWordDocumentMadeWithLibreOfficeIsExported)
+{
+    const QString office = LibreOfficeConverterSource::findProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "soffice is not on the PATH: the Word document road is not tested";
+    const QString doc = wordImport + QStringLiteral("/aufgaben.doc");
+    LibreOfficeConverter(office).exportFromRtf(
+        testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/data/sample/aufgaben_beispiel.rtf")), doc);
+    ASSERT_EQ(run(QStringList{QStringLiteral("export"), doc} + kUserAndSubject), 0) << err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(exportFiles(), QStringList{QStringLiteral("aufgaben.xml")});
+    ASSERT_EQ(run({QStringLiteral("inspect"), out.front()}), 0);
+    const QString listing = out.join(QLatin1Char('\n'));
+    EXPECT_TRUE(out.front().startsWith(QStringLiteral("4 Lektionen"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("Berechne 3/4 + 5/6"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("19/12 = 1 7/12")));
+}
+
+} // namespace
