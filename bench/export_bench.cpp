@@ -13,9 +13,9 @@
 #include "store/lesson_record_writer.h"
 #include "store/lesson_table.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -29,7 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 class FixedClock : public ::Clock {
 public:
@@ -124,10 +127,10 @@ Figures run(int pairs)
     table.QDX.setLogChanges(false);
     table.QDX.emptyDataSet();
     ScriptedUi ui;
-    ui.confirmAnswers = {true};
+    ui.confirmAnswers = { true };
     const QString target = BaseFolder + QStringLiteral("export_import/bench.xml");
-    ui.saveAnswers = {target};
-    const DateTimeFormats formats{QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
+    ui.saveAnswers = { target };
+    const DateTimeFormats formats { QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss") };
     FixedClock clock;
     LessonRecordWriter writer(table.QDX, ui, formats, clock);
     FileDialog SaveDialog1;
@@ -138,7 +141,7 @@ Figures run(int pairs)
     const QString user = QStringLiteral("Anna");
     const QString subject = QStringLiteral("Mathe");
 
-    ExportRunComponents components{
+    ExportRunComponents components {
         .RE = RE,
         .REL = REL,
         .RER = RER,
@@ -182,9 +185,11 @@ Figures run(int pairs)
 
 void print(const Figures& f)
 {
-    std::printf("%5d pairs, %5.1f M characters: protect %.3f s, split %.3f s, store %.3f s, write %.3f s (%.1f MB), "
-                "total %.3f s, %d records\n",
-        f.pairs, f.characters / 1e6, f.protect, f.split, f.store, f.write, f.fileBytes / 1e6, f.total, f.records);
+    std::printf(
+        "%5d pairs, %5.1f M characters: protect %.3f s, split %.3f s, store %.3f s, write %.3f s (%.1f MB), "
+        "total %.3f s, %d records\n",
+        f.pairs, f.characters / 1e6, f.protect, f.split, f.store, f.write, f.fileBytes / 1e6, f.total,
+        f.records);
 }
 
 } // namespace
@@ -195,10 +200,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    std::vector<int> sizes = {500, 5000};
+    std::vector<int> sizes = { 500, 5000 };
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--pairs") == 0)
-            sizes = {std::atoi(argv[i + 1])};
+            sizes = { std::atoi(argv[i + 1]) };
     }
     std::vector<Figures> results;
     for (int pairs : sizes) {
@@ -209,8 +214,10 @@ int main(int argc, char** argv)
         const Figures& small = results[0];
         const Figures& large = results[1];
         const double ratio = large.total / small.total;
-        std::printf("goal: 5000 pairs under 3 s: %.3f s %s\n", large.total, large.total < 3.0 ? "(met)" : "(MISSED)");
-        std::printf("goal: 5000 pairs at most 11 x 500 pairs: %.1f x %s\n", ratio, ratio <= 11.0 ? "(met)" : "(MISSED)");
+        std::printf(
+            "goal: 5000 pairs under 3 s: %.3f s %s\n", large.total, large.total < 3.0 ? "(met)" : "(MISSED)");
+        std::printf("goal: 5000 pairs at most 11 x 500 pairs: %.1f x %s\n", ratio,
+            ratio <= 11.0 ? "(met)" : "(MISSED)");
     }
     return 0;
 }

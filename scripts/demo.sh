@@ -42,7 +42,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   fi
   echo "demo: running pultimp-cli export on $(basename "$sample") instead"
   cd "$install/word_import"
-  exec "$cli" export "$sample" --user Demo --subject Mathematik
+  out=$install/export_import/$(basename "${sample%.*}").xml
+  status=0
+  "$cli" export "$sample" --user Demo --subject Mathematik --out "$out" || status=$?
+  if [ "$status" -eq 0 ] && [ -f "$out" ]; then
+    echo "demo: the lessons in $out:"
+    "$cli" inspect "$out" || echo "demo: pultimp-cli inspect could not list them"
+  fi
+  exit "$status"
 fi
 
 cd "$install/word_import"

@@ -5,6 +5,32 @@
 #include "platform/htmlhelp/chm_library.h"
 
 #include <QFileInfo>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// A new help window stands beside the window that asked for it, as far as the screen allows, so
+// that both stay readable.
+void placeBeside(ChmHelpWindow* window, htmlhelp::WindowHandle caller)
+{
+    const QWidget* owner = caller ? QWidget::find(static_cast<WId>(caller)) : nullptr;
+    if (!owner)
+        return;
+    const QScreen* screen = owner->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect ownerFrame = owner->frameGeometry();
+    QPoint topLeft(ownerFrame.right() + 1, ownerFrame.top());
+    if (available.isValid()) {
+        topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - window->width())));
+        topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - window->height())));
+    }
+    window->move(topLeft);
+}
+
+} // namespace
 
 std::unique_ptr<ChmHtmlHelp> ChmHtmlHelp::load(const char* soname)
 {
@@ -33,7 +59,7 @@ QList<ChmHelpWindow*> ChmHtmlHelp::windows() const
     return open;
 }
 
-ChmHelpWindow* ChmHtmlHelp::windowFor(const QString& fileName)
+ChmHelpWindow* ChmHtmlHelp::windowFor(const QString& fileName, htmlhelp::WindowHandle caller)
 {
     const QString key = QFileInfo(fileName).absoluteFilePath();
     // A window the user closed is hidden until it deletes itself: do not bring it back.
@@ -46,6 +72,7 @@ ChmHelpWindow* ChmHtmlHelp::windowFor(const QString& fileName)
     auto* window = new ChmHelpWindow(std::move(archive), key);
     window->setObjectName(QStringLiteral("HtmlHelpWindow"));
     m_windows.append(window);
+    placeBeside(window, caller);
     return window;
 }
 
@@ -58,7 +85,7 @@ void ChmHtmlHelp::closeAll()
     m_windows.clear();
 }
 
-htmlhelp::WindowHandle ChmHtmlHelp::htmlHelp(htmlhelp::WindowHandle, const QString& file, unsigned command,
+htmlhelp::WindowHandle ChmHtmlHelp::htmlHelp(htmlhelp::WindowHandle caller, const QString& file, unsigned command,
                                             const htmlhelp::CommandData& data)
 {
     if (command == htmlhelp::HH_CLOSE_ALL) {
@@ -74,7 +101,7 @@ htmlhelp::WindowHandle ChmHtmlHelp::htmlHelp(htmlhelp::WindowHandle, const QStri
     const qsizetype separator = file.indexOf(QStringLiteral("::"));
     const QString fileName = separator < 0 ? file : file.left(separator);
     const QString page = separator < 0 ? QString() : file.mid(separator + 2);
-    ChmHelpWindow* window = windowFor(fileName);
+    ChmHelpWindow* window = windowFor(fileName, caller);
     switch (command) {
     case htmlhelp::HH_DISPLAY_TOPIC:
         if (page.isEmpty())

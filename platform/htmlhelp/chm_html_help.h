@@ -11,7 +11,8 @@ class ChmHelpWindow;
 class ChmLibrary;
 
 // The HTML help library of this platform: help windows over chmlib. Each help file gets one
-// window, reused by later requests for it; HH_CLOSE_ALL closes them all. Destroying the object
+// window, reused by later requests for it and first placed beside the caller window;
+// HH_CLOSE_ALL closes them all. Destroying the object
 // closes its windows too.
 class ChmHtmlHelp : public HtmlHelpLibrary {
 public:
@@ -32,7 +33,7 @@ public:
     QList<ChmHelpWindow*> windows() const;
 
 private:
-    ChmHelpWindow* windowFor(const QString& fileName);
+    ChmHelpWindow* windowFor(const QString& fileName, htmlhelp::WindowHandle caller);
     void closeAll();
 
     std::shared_ptr<ChmLibrary> m_library;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -184,6 +185,22 @@ TEST_F(ChmHtmlHelpTest, CloseAllClosesEveryHelpWindow)
     EXPECT_TRUE(m_help->windows().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(ChmHtmlHelpTest, ANewWindowStandsBesideTheCaller)
+{
+    QWidget caller;
+    caller.setGeometry(50, 60, 200, 150);
+    caller.show();
+    m_help->htmlHelp(caller.winId(), m_chm + "::/start.htm", htmlhelp::HH_DISPLAY_TOPIC, quintptr(0));
+    ASSERT_NE(onlyWindow(), nullptr);
+    const QRect screen = caller.screen()->availableGeometry();
+    const QRect help = onlyWindow()->frameGeometry();
+    EXPECT_TRUE(screen.contains(help.topLeft())) << "kept on the screen";
+    if (screen.width() >= caller.frameGeometry().right() + help.width()) {
+        EXPECT_EQ(help.left(), caller.frameGeometry().right() + 1);
+    }
+    EXPECT_EQ(help.top(), caller.frameGeometry().top());
 }
 
 TEST_F(ChmHtmlHelpTest, AWindowTheUserClosedIsNotReused)
