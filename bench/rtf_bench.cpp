@@ -87,6 +87,16 @@ int child(const QString& file)
         return 2;
     const QByteArray rtf = in.readAll();
     const long baseline = currentRssKb();
+    // Peak memory of one reading, before the timing runs.
+    long peak = 0;
+    double cold = 0;
+    {
+        RVStyle style;
+        const auto t = Clock::now();
+        const RichDocument document = rtfToRichDocument(rtf, style);
+        cold = seconds(t);
+        peak = peakRssKb();
+    }
 
     double bare = 1e9;
     std::size_t sink = 0;
@@ -110,9 +120,8 @@ int child(const QString& file)
         rich = std::min(rich, seconds(t));
         items = document.itemCount();
     }
-    const long peak = peakRssKb();
-    std::printf("%lld %.6f %.6f %d %ld %ld %.6f %zu\n", static_cast<long long>(rtf.size()), bare, rich, items, baseline,
-        peak, scalar, sink & 1);
+    std::printf("%lld %.6f %.6f %d %ld %ld %.6f %.6f %zu\n", static_cast<long long>(rtf.size()), bare, rich, items,
+        baseline, peak, scalar, cold, sink & 1);
     return 0;
 }
 
@@ -124,6 +133,7 @@ struct Measure {
     double peakOverInput = 0;
     double peakTotal = 0;
     double scalar = 0;
+    double cold = 0;
 };
 
 bool measure(const QString& self, const QString& file, Measure& m)
@@ -133,7 +143,7 @@ bool measure(const QString& self, const QString& file, Measure& m)
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
         return false;
     const QList<QByteArray> f = process.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() < 7)
+    if (f.size() < 8)
         return false;
     const double bytes = f[0].toDouble();
     m.megabytes = bytes / 1e6;
@@ -146,6 +156,7 @@ bool measure(const QString& self, const QString& file, Measure& m)
     m.peakOverInput = (peakKb - baselineKb) * 1024.0 / bytes;
     m.peakTotal = peakKb * 1024.0 / bytes;
     m.scalar = f[6].toDouble();
+    m.cold = f[7].toDouble();
     return true;
 }
 
@@ -167,8 +178,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString keep = qEnvironmentVariable("RTF_BENCH_KEEP"); // a folder to leave the documents in
     std::printf("RTF reading into the rich document (best of 3) beside a bare brace/backslash pass (best of 5)\n");
-    std::printf("%6s %6s %10s %10s %10s %7s %7s %8s %10s %10s\n", "tasks", "MB", "bare MB/s", "byte MB/s", "read MB/s",
-        "ratio", "ratio1", "items", "peak/file", "total/file");
+    std::printf("%6s %6s %10s %10s %10s %10s %7s %7s %8s %10s %10s\n", "tasks", "MB", "bare MB/s", "byte MB/s",
+        "read MB/s", "cold MB/s", "ratio", "ratio1", "items", "peak/file", "total/file");
     QList<Measure> results;
     for (int tasks : taskCounts) {
         TaskDocumentGenerator::Options options;
@@ -185,18 +196,19 @@ int main(int argc, char** argv)
             return 1;
         }
         results.append(m);
-        std::printf("%6d %6.1f %10.0f %10.0f %10.0f %7.2f %7.2f %8d %9.2fx %9.2fx\n", tasks, m.megabytes,
-            m.megabytes / m.bare, m.megabytes / m.scalar, m.megabytes / m.rich, m.bare / m.rich, m.scalar / m.rich,
-            m.items, m.peakOverInput, m.peakTotal);
+        std::printf("%6d %6.1f %10.0f %10.0f %10.0f %10.0f %7.2f %7.2f %8d %9.2fx %9.2fx\n", tasks, m.megabytes,
+            m.megabytes / m.bare, m.megabytes / m.scalar, m.megabytes / m.rich, m.megabytes / m.cold, m.bare / m.rich,
+            m.scalar / m.rich, m.items, m.peakOverInput, m.peakTotal);
     }
-    std::printf("ratio: against the vectorised count; ratio1: against the one-byte-a-step count\n");
+    std::printf("read: best of 3 in the same process; cold: the first reading, on memory the process never had\n");
+    std::printf("ratio: read against the vectorised count; ratio1: against the one-byte-a-step count\n");
     std::printf("peak/file: peak memory beyond the loaded input; total/file: the whole process\n");
     std::printf("goals: ratio >= 0.33 (a third of the bare pass), peak < 4.00x the file\n");
     if (results.size() == 2) {
         const double sizeFactor = results[1].megabytes / results[0].megabytes;
-        const double timeFactor = results[1].rich / results[0].rich;
-        std::printf("scaling: %.2fx the bytes took %.2fx the time (goal: at most %.2fx)\n", sizeFactor, timeFactor,
-            sizeFactor * 1.1);
+        std::printf("scaling: %.2fx the bytes took %.2fx the time warm, %.2fx cold, the first reading in a fresh "
+                    "process (goal: at most %.2fx)\n",
+            sizeFactor, results[1].rich / results[0].rich, results[1].cold / results[0].cold, sizeFactor * 1.1);
     }
 
     // For the record: the source editor's QTextDocument from the smaller document.

@@ -1597,6 +1597,12 @@ void RtfReader::Private::finishListLevel(const State& popped)
                 format += c;
         }
     }
+    if (popped.fontSet && popped.chr.fontCharset == 2) {
+        // a Symbol-font bullet keeps its byte code, as text in such fonts does
+        for (QChar& c : format)
+            if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF)
+                c = QChar(static_cast<char16_t>(c.unicode() - 0xF000));
+    }
     if (level.kind == RtfListKind::Bullet) {
         level.formatString = format.isEmpty() ? QStringLiteral("\u2022") : format;
     } else if (level.kind == RtfListKind::None) {
@@ -1613,7 +1619,8 @@ void RtfReader::Private::finishPn(State& parent)
     RtfListLevel level = pnLevel;
     if (pnBullet) {
         level.kind = RtfListKind::Bullet;
-        level.formatString = pnBefore.isEmpty() ? QStringLiteral("\u2022") : pnBefore;
+        const QString text = pnBefore.isEmpty() ? pnAfter : pnBefore; // writers use either
+        level.formatString = text.isEmpty() ? QStringLiteral("\u2022") : text;
     } else {
         level.formatString = pnBefore + levelPlaceholder(pnLevelNo) + pnAfter;
     }
