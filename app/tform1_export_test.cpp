@@ -48,17 +48,18 @@ protected:
     QString m_previous;
     ScriptedUi m_ui;
     SystemClock m_clock;
-    TForm1 m_form{m_ui, m_clock};
+    TForm1 m_form { m_ui, m_clock };
     TForm2 m_form2;
 };
 
 TEST_F(ExportButton, RunsTheExportIntoTheChosenFile)
 {
-    testdoc::load(*m_form.RE, {"aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=2", "b"});
+    testdoc::load(
+        *m_form.RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=2", "b" });
     m_form.EUser->setText(QStringLiteral("Anna"));
     m_form.EFach->setText(QStringLiteral("Mathe"));
-    m_ui.confirmAnswers = {true};
-    m_ui.saveAnswers = {exportPath(QStringLiteral("klasse"))};
+    m_ui.confirmAnswers = { true };
+    m_ui.saveAnswers = { exportPath(QStringLiteral("klasse")) };
     m_form.ExportBtn->click();
 
     EXPECT_EQ(m_ui.messages(), QStringList());
@@ -75,19 +76,19 @@ TEST_F(ExportButton, RunsTheExportIntoTheChosenFile)
 
 TEST_F(ExportButton, ChecksMoveTheFocusAndErrorsReachTheDefaultHandling)
 {
-    testdoc::load(*m_form.RE, {"aufgabe=", "A", "l\u00f6sung=1"});
+    testdoc::load(*m_form.RE, { "aufgabe=", "A", "l\u00f6sung=1" });
     m_form.ExportBtn->click();
-    EXPECT_EQ(m_ui.log, QStringList({"focus: EUser", "message: Bitte Benutzername angeben"}));
+    EXPECT_EQ(m_ui.log, QStringList({ "focus: EUser", "message: Bitte Benutzername angeben" }));
 
     m_ui.log.clear();
     m_form.EUser->setText(QStringLiteral("Anna"));
     m_form.ExportBtn->click();
-    EXPECT_EQ(m_ui.log, QStringList({"focus: EFach", "message: Bitte Fach angeben"}));
+    EXPECT_EQ(m_ui.log, QStringList({ "focus: EFach", "message: Bitte Fach angeben" }));
 
     m_ui.log.clear();
     m_form.EFach->setText(QStringLiteral("Mathe"));
     m_form.ExportBtn->click();
-    EXPECT_EQ(m_ui.messages(), QStringList{QStringLiteral("'' ist kein g\u00fcltiger Integerwert")});
+    EXPECT_EQ(m_ui.messages(), QStringList { QStringLiteral("'' ist kein g\u00fcltiger Integerwert") });
     EXPECT_FALSE(m_ui.busy());
     EXPECT_EQ(m_form.splitterState().TaskStart, 2);
 }

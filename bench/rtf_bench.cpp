@@ -10,6 +10,7 @@
 // size; a 5 x larger file at most 5.5 x the time.
 
 #include "platform/richview/rich_document_rtf.h"
+#include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_text_document_builder.h"
 #include "tools/task_document_generator.h"
 
@@ -80,6 +81,24 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) std::size_t bareCountSc
     return braces * 31 + backslashes;
 }
 
+// Takes the events and does nothing with them: what the reader alone costs.
+class NullBuilder : public RtfBuilder {
+public:
+    std::size_t count = 0;
+    void text(QStringView text, const RtfCharFormat&) override { count += static_cast<std::size_t>(text.size()); }
+    void tab(const RtfCharFormat&) override { ++count; }
+    void lineBreak(const RtfCharFormat&) override { ++count; }
+    void paragraphEnd(const RtfParaFormat&, bool) override { ++count; }
+    void picture(const RtfPicture& p, const RtfCharFormat&) override { count += static_cast<std::size_t>(p.data.size()); }
+    void object(const EmbeddedObject&, const RtfCharFormat&) override { ++count; }
+    void tableStart() override {}
+    void rowStart() override {}
+    void cellStart() override {}
+    void cellEnd() override {}
+    void rowEnd(const RtfRowFormat&) override {}
+    void tableEnd() override {}
+};
+
 int child(const QString& file)
 {
     QFile in(file);
@@ -87,6 +106,16 @@ int child(const QString& file)
         return 2;
     const QByteArray rtf = in.readAll();
     const long baseline = currentRssKb();
+    // Peak memory of one reading, before the timing runs.
+    long peak = 0;
+    double cold = 0;
+    {
+        RVStyle style;
+        const auto t = Clock::now();
+        const RichDocument document = rtfToRichDocument(rtf, style);
+        cold = seconds(t);
+        peak = peakRssKb();
+    }
 
     double bare = 1e9;
     std::size_t sink = 0;
@@ -101,6 +130,15 @@ int child(const QString& file)
         sink += bareCountScalar(rtf.constData(), static_cast<std::size_t>(rtf.size()));
         scalar = std::min(scalar, seconds(t));
     }
+    double readerOnly = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        NullBuilder builder;
+        RtfReader reader(builder);
+        const auto t = Clock::now();
+        reader.read(rtf);
+        readerOnly = std::min(readerOnly, seconds(t));
+        sink += builder.count;
+    }
     double rich = 1e9;
     int items = 0;
     for (int i = 0; i < 3; ++i) {
@@ -110,9 +148,8 @@ int child(const QString& file)
         rich = std::min(rich, seconds(t));
         items = document.itemCount();
     }
-    const long peak = peakRssKb();
-    std::printf("%lld %.6f %.6f %d %ld %ld %.6f %zu\n", static_cast<long long>(rtf.size()), bare, rich, items, baseline,
-        peak, scalar, sink & 1);
+    std::printf("%lld %.6f %.6f %d %ld %ld %.6f %.6f %.6f %zu\n", static_cast<long long>(rtf.size()), bare, rich, items,
+        baseline, peak, scalar, cold, readerOnly, sink & 1);
     return 0;
 }
 
@@ -124,6 +161,8 @@ struct Measure {
     double peakOverInput = 0;
     double peakTotal = 0;
     double scalar = 0;
+    double cold = 0;
+    double readerOnly = 0;
 };
 
 bool measure(const QString& self, const QString& file, Measure& m)
@@ -133,7 +172,7 @@ bool measure(const QString& self, const QString& file, Measure& m)
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
         return false;
     const QList<QByteArray> f = process.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() < 7)
+    if (f.size() < 9)
         return false;
     const double bytes = f[0].toDouble();
     m.megabytes = bytes / 1e6;
@@ -146,6 +185,8 @@ bool measure(const QString& self, const QString& file, Measure& m)
     m.peakOverInput = (peakKb - baselineKb) * 1024.0 / bytes;
     m.peakTotal = peakKb * 1024.0 / bytes;
     m.scalar = f[6].toDouble();
+    m.cold = f[7].toDouble();
+    m.readerOnly = f[8].toDouble();
     return true;
 }
 
@@ -167,8 +208,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString keep = qEnvironmentVariable("RTF_BENCH_KEEP"); // a folder to leave the documents in
     std::printf("RTF reading into the rich document (best of 3) beside a bare brace/backslash pass (best of 5)\n");
-    std::printf("%6s %6s %10s %10s %10s %7s %7s %8s %10s %10s\n", "tasks", "MB", "bare MB/s", "byte MB/s", "read MB/s",
-        "ratio", "ratio1", "items", "peak/file", "total/file");
+    std::printf("%6s %6s %10s %10s %10s %10s %7s %7s %8s %10s %10s\n", "tasks", "MB", "bare MB/s", "byte MB/s",
+        "read MB/s", "cold MB/s", "ratio", "ratio1", "items", "peak/file", "total/file");
     QList<Measure> results;
     for (int tasks : taskCounts) {
         TaskDocumentGenerator::Options options;
@@ -185,18 +226,20 @@ int main(int argc, char** argv)
             return 1;
         }
         results.append(m);
-        std::printf("%6d %6.1f %10.0f %10.0f %10.0f %7.2f %7.2f %8d %9.2fx %9.2fx\n", tasks, m.megabytes,
-            m.megabytes / m.bare, m.megabytes / m.scalar, m.megabytes / m.rich, m.bare / m.rich, m.scalar / m.rich,
-            m.items, m.peakOverInput, m.peakTotal);
+        std::printf("%6d %6.1f %10.0f %10.0f %10.0f %10.0f %7.2f %7.2f %8d %9.2fx %9.2fx\n", tasks, m.megabytes,
+            m.megabytes / m.bare, m.megabytes / m.scalar, m.megabytes / m.rich, m.megabytes / m.cold, m.bare / m.rich,
+            m.scalar / m.rich, m.items, m.peakOverInput, m.peakTotal);
+        std::printf("%6s the reader alone, into a builder that drops the events: %.0f MB/s\n", "", m.megabytes / m.readerOnly);
     }
-    std::printf("ratio: against the vectorised count; ratio1: against the one-byte-a-step count\n");
+    std::printf("read: best of 3 in the same process; cold: the first reading, on memory the process never had\n");
+    std::printf("ratio: read against the vectorised count; ratio1: against the one-byte-a-step count\n");
     std::printf("peak/file: peak memory beyond the loaded input; total/file: the whole process\n");
     std::printf("goals: ratio >= 0.33 (a third of the bare pass), peak < 4.00x the file\n");
     if (results.size() == 2) {
         const double sizeFactor = results[1].megabytes / results[0].megabytes;
-        const double timeFactor = results[1].rich / results[0].rich;
-        std::printf("scaling: %.2fx the bytes took %.2fx the time (goal: at most %.2fx)\n", sizeFactor, timeFactor,
-            sizeFactor * 1.1);
+        std::printf("scaling: %.2fx the bytes took %.2fx the time warm, %.2fx cold, the first reading in a fresh "
+                    "process (goal: at most %.2fx)\n",
+            sizeFactor, results[1].rich / results[0].rich, results[1].cold / results[0].cold, sizeFactor * 1.1);
     }
 
     // For the record: the source editor's QTextDocument from the smaller document.

@@ -39,12 +39,13 @@ QByteArray expectedMetadata()
     field("Position", "i4");
     field("Autornew", "string.uni", R"( WIDTH="50")");
     field("Autorupd", "string.uni", R"( WIDTH="50")");
-    for (const char* name : {"Datetimenew", "Datetimeupd", "Datefirstused", "Datelastused", "Clausurfirst", "Clausurlast"})
+    for (const char* name :
+        { "Datetimenew", "Datetimeupd", "Datefirstused", "Datelastused", "Clausurfirst", "Clausurlast" })
         field(name, "dateTime");
     field("Subject", "string.uni", R"( WIDTH="100")");
-    for (const char* name : {"Desc1", "Desc2", "Desc3", "Desc4", "Desc5"})
+    for (const char* name : { "Desc1", "Desc2", "Desc3", "Desc4", "Desc5" })
         field(name, "string.uni", R"( WIDTH="60")");
-    for (const char* name : {"Int1", "Int2", "Int3", "Int4", "Int5"})
+    for (const char* name : { "Int1", "Int2", "Int3", "Int4", "Int5" })
         field(name, "i4");
     field("Body1", "bin.hex", R"( SUBTYPE="Binary")");
     field("Body2", "bin.hex", R"( SUBTYPE="Binary")");
@@ -87,7 +88,7 @@ TEST(ExportEndToEnd, WorkingDocumentBecomesTheImportFile)
     LessonTable table;
     table.QDX.setLogChanges(false);
     ScriptedUi ui;
-    const DateTimeFormats formats{QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
+    const DateTimeFormats formats { QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss") };
     FixedClock clock;
     LessonRecordWriter writer(table.QDX, ui, formats, clock);
     FileDialog SaveDialog1;
@@ -98,12 +99,14 @@ TEST(ExportEndToEnd, WorkingDocumentBecomesTheImportFile)
     const TDateTime StartTime = toTDateTime(QDateTime(QDate(2024, 3, 5), QTime(10, 15, 30)));
 
     // Tasks out of order; the third has an empty solution.
-    testdoc::load(RE, {"Klassenarbeit", "", "aufgabe=3", "Dritte", "[pic]", "l\u00f6sung=3", "drei", "aufgabe=1",
-                          "Erste", "", "zweiter Absatz", "l\u00f6sung=1", "eins", "aufgabe=2", "Zweite", "l\u00f6sung=2"});
-    ui.confirmAnswers = {true};
+    testdoc::load(RE,
+        { "Klassenarbeit", "", "aufgabe=3", "Dritte", "[pic]", "l\u00f6sung=3", "drei", "aufgabe=1", "Erste",
+            "", "zweiter Absatz", "l\u00f6sung=1", "eins", "aufgabe=2", "Zweite", "l\u00f6sung=2" });
+    ui.confirmAnswers = { true };
     // A name typed without its extension.
-    ui.saveAnswers = {BaseFolder + QStringLiteral("export_import") + QDir::separator() + QStringLiteral("lehrpult")};
-    ExportRunComponents components{
+    ui.saveAnswers
+        = { BaseFolder + QStringLiteral("export_import") + QDir::separator() + QStringLiteral("lehrpult") };
+    ExportRunComponents components {
         .RE = RE,
         .REL = REL,
         .RER = RER,
@@ -121,7 +124,8 @@ TEST(ExportEndToEnd, WorkingDocumentBecomesTheImportFile)
 
     EXPECT_EQ(ui.messages(), QStringList());
     EXPECT_EQ(SaveDialog1.initialDir, BaseFolder + QStringLiteral("export_import") + QDir::separator());
-    const QString path = BaseFolder + QStringLiteral("export_import") + QDir::separator() + QStringLiteral("lehrpult.xml");
+    const QString path
+        = BaseFolder + QStringLiteral("export_import") + QDir::separator() + QStringLiteral("lehrpult.xml");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray bytes = file.readAll();
@@ -136,13 +140,14 @@ TEST(ExportEndToEnd, WorkingDocumentBecomesTheImportFile)
     }
     masked.replace(body, QStringLiteral(R"( \1="#")"));
 
-    const QByteArray expected = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>  <DATAPACKET Version="2.0">)"
+    const QByteArray expected
+        = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>  <DATAPACKET Version="2.0">)"
         + expectedMetadata() + "<ROWDATA>" + expectedRow("20240305T10:15:38000", true)
         + expectedRow("20240305T10:15:47000", false) + expectedRow("20240305T10:15:55000", true)
         + "</ROWDATA></DATAPACKET>";
     EXPECT_EQ(masked.toLatin1(), expected);
-    const QStringList expectedBodies = {"Body1=Erste||zweiter Absatz", "Body2=eins", "Body1=Zweite",
-        "Body1=Dritte|[pic]", "Body2=drei"};
+    const QStringList expectedBodies
+        = { "Body1=Erste||zweiter Absatz", "Body2=eins", "Body1=Zweite", "Body1=Dritte|[pic]", "Body2=drei" };
     EXPECT_EQ(bodies, expectedBodies);
 }
 

@@ -17,13 +17,13 @@ struct ExportRunComponents {
     RichViewEditor& REL;
     RichViewEditor& RER;
     std::function<void(const QString&)> setPanel1Caption; // Form2's Panel1
-    QString userText;    // EUser's text
+    QString userText; // EUser's text
     QWidget* EUser = nullptr;
     QString subjectText; // EFach's text
     QWidget* EFach = nullptr;
     ClientDataSet& QDX;
     Ui& ui;
-    std::function<void()> storeLesson;     // StoreLesson of the pair in REL/RER
+    std::function<void()> storeLesson; // StoreLesson of the pair in REL/RER
     std::function<void()> writeExportFile; // WriteExportFile
 };
 

@@ -19,18 +19,19 @@ public:
 };
 
 const QString kNoSolution2 = QStringLiteral("message: Hinweis: Keine L\u00f6sung zur Aufgabe 2");
-const QString kOrderMessage = QStringLiteral(
-    "message: Fehler: Die Reihenfolge von Aufgabe und L\u00f6sung ist falsch \rBitte pr\u00fcfen und neu starten.");
+const QString kOrderMessage = QStringLiteral("message: Fehler: Die Reihenfolge von Aufgabe und L\u00f6sung "
+                                             "ist falsch \rBitte pr\u00fcfen und neu starten.");
 
 QString question(int count)
 {
     return QStringLiteral("confirm: ") + QString::number(count)
-        + QStringLiteral(" Aufgaben und L\u00f6sungen bearbeitet.\rM\u00f6chten Sie jetzt die Exportdatei f\u00fcr den\r"
-                         "Import in Lehrpult(XML) erstellen?");
+        + QStringLiteral(
+            " Aufgaben und L\u00f6sungen bearbeitet.\rM\u00f6chten Sie jetzt die Exportdatei f\u00fcr den\r"
+            "Import in Lehrpult(XML) erstellen?");
 }
 
-const QStringList kThreePairs = {"aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=2", "b",
-    "aufgabe=3", "C", "l\u00f6sung=3", "c"};
+const QStringList kThreePairs = { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=2",
+    "b", "aufgabe=3", "C", "l\u00f6sung=3", "c" };
 
 class ExportRunTest : public ::testing::Test {
 protected:
@@ -42,7 +43,7 @@ protected:
 
     void click(const QString& user = QStringLiteral("Anna"), const QString& subject = QStringLiteral("Mathe"))
     {
-        ExportRunComponents components{
+        ExportRunComponents components {
             .RE = RE,
             .REL = REL,
             .RER = RER,
@@ -71,7 +72,7 @@ protected:
     // Records of an earlier run.
     void fillTable(int records)
     {
-        testdoc::load(REL, {"alt"});
+        testdoc::load(REL, { "alt" });
         REL.setModified(true);
         for (int i = 0; i < records; ++i)
             writer.StoreLesson(0.0, 100 + i, QStringLiteral("X"), QStringLiteral("Y"), REL, RER);
@@ -79,13 +80,13 @@ protected:
     }
 
     RVStyle RS, RSL, RSR;
-    RichViewEditor RE{RS}, REL{RSL}, RER{RSR};
+    RichViewEditor RE { RS }, REL { RSL }, RER { RSR };
     QWidget EUser, EFach;
     LessonTable table;
     ScriptedUi ui;
-    DateTimeFormats formats{QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
+    DateTimeFormats formats { QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss") };
     FixedClock clock;
-    LessonRecordWriter writer{table.QDX, ui, formats, clock};
+    LessonRecordWriter writer { table.QDX, ui, formats, clock };
     SplitterState state;
     QString caption;
     int stores = 0;
@@ -102,10 +103,13 @@ TEST_F(ExportRunTest, ChecksComeFirstWithTheirFocusAndMessage)
         QStringList log;
     };
     const Case cases[] = {
-        {{"aufgabe=1", "A"}, "", "", {"message: Zuerst Texte erzeugen"}},
-        {{"aufgabe=1", "A", "l\u00f6sung=1"}, "", "", {"focus: EUser", "message: Bitte Benutzername angeben"}},
-        {{"aufgabe=1", "A", "l\u00f6sung=1"}, "", "Mathe", {"focus: EUser", "message: Bitte Benutzername angeben"}},
-        {{"aufgabe=1", "A", "l\u00f6sung=1"}, "Anna", "", {"focus: EFach", "message: Bitte Fach angeben"}},
+        { { "aufgabe=1", "A" }, "", "", { "message: Zuerst Texte erzeugen" } },
+        { { "aufgabe=1", "A", "l\u00f6sung=1" }, "", "",
+            { "focus: EUser", "message: Bitte Benutzername angeben" } },
+        { { "aufgabe=1", "A", "l\u00f6sung=1" }, "", "Mathe",
+            { "focus: EUser", "message: Bitte Benutzername angeben" } },
+        { { "aufgabe=1", "A", "l\u00f6sung=1" }, "Anna", "",
+            { "focus: EFach", "message: Bitte Fach angeben" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log.join(QLatin1Char('/')).toStdString());
@@ -117,7 +121,7 @@ TEST_F(ExportRunTest, ChecksComeFirstWithTheirFocusAndMessage)
     }
 
     // Only emptiness is tested: a subject of spaces passes.
-    testdoc::load(RE, {"aufgabe=1", "A", "l\u00f6sung=1"});
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1" });
     ui.log.clear();
     click(QStringLiteral("Anna"), QStringLiteral("  "));
     EXPECT_EQ(stores, 1);
@@ -126,12 +130,12 @@ TEST_F(ExportRunTest, ChecksComeFirstWithTheirFocusAndMessage)
 TEST_F(ExportRunTest, ThreePairsEndWithBeepAndQuestion)
 {
     testdoc::load(RE, kThreePairs);
-    ui.confirmAnswers = {true};
+    ui.confirmAnswers = { true };
     click();
     EXPECT_EQ(table.QDX.recordCount(), 3);
     EXPECT_EQ(exportFiles, 1);
-    const QStringList expected = {"busy", "busy", "default", "busy", "default", "busy", "default", "default", "beep",
-        question(3), "default"};
+    const QStringList expected = { "busy", "busy", "default", "busy", "default", "busy", "default", "default",
+        "beep", question(3), "default" };
     EXPECT_EQ(ui.log, expected);
     EXPECT_FALSE(REL.modified());
     EXPECT_FALSE(RER.modified());
@@ -140,13 +144,13 @@ TEST_F(ExportRunTest, ThreePairsEndWithBeepAndQuestion)
 
 TEST_F(ExportRunTest, MissingSolutionAfterStoredPairsStillAsks)
 {
-    testdoc::load(RE, {"aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=3", "b"});
-    ui.confirmAnswers = {true};
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=3", "b" });
+    ui.confirmAnswers = { true };
     click();
     EXPECT_EQ(table.QDX.recordCount(), 1);
     EXPECT_EQ(exportFiles, 1);
-    const QStringList expected = {"busy", "busy", "default", "busy", "default", kNoSolution2, "default", "beep",
-        question(1), "default"};
+    const QStringList expected = { "busy", "busy", "default", "busy", "default", kNoSolution2, "default",
+        "beep", question(1), "default" };
     EXPECT_EQ(ui.log, expected);
 }
 
@@ -158,8 +162,8 @@ TEST_F(ExportRunTest, RunsThatStopBeforeStoringAskNothing)
         QString message;
     };
     const Case cases[] = {
-        {"MissingSolutionInTheFirstPass", {"aufgabe=2", "B", "l\u00f6sung=3", "b"}, kNoSolution2},
-        {"NoTaskMarker", {"Titel", "Text", "l\u00f6sung=1"}, kOrderMessage},
+        { "MissingSolutionInTheFirstPass", { "aufgabe=2", "B", "l\u00f6sung=3", "b" }, kNoSolution2 },
+        { "NoTaskMarker", { "Titel", "Text", "l\u00f6sung=1" }, kOrderMessage },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +184,7 @@ TEST_F(ExportRunTest, RunsThatStopBeforeStoringAskNothing)
 TEST_F(ExportRunTest, AnswerNoKeepsTheTableForTheNextRunToEmpty)
 {
     testdoc::load(RE, kThreePairs);
-    ui.confirmAnswers = {false, true};
+    ui.confirmAnswers = { false, true };
     click();
     EXPECT_EQ(exportFiles, 0);
     EXPECT_EQ(table.QDX.recordCount(), 3);
@@ -194,7 +198,8 @@ TEST_F(ExportRunTest, AnswerNoKeepsTheTableForTheNextRunToEmpty)
 
 TEST_F(ExportRunTest, ErrorEndsTheRunAndTheNextCommandResumes)
 {
-    testdoc::load(RE, {"aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=x", "B", "aufgabe=2", "C", "l\u00f6sung=2", "c"});
+    testdoc::load(RE,
+        { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=x", "B", "aufgabe=2", "C", "l\u00f6sung=2", "c" });
     try {
         click();
         ADD_FAILURE() << "no error";
@@ -208,7 +213,7 @@ TEST_F(ExportRunTest, ErrorEndsTheRunAndTheNextCommandResumes)
     EXPECT_EQ(ui.log.filter(QStringLiteral("confirm:")).size(), 0);
 
     ui.log.clear();
-    ui.confirmAnswers = {true};
+    ui.confirmAnswers = { true };
     click();
     EXPECT_EQ(table.QDX.recordCount(), 2);
     EXPECT_TRUE(ui.log.contains(question(2)));
@@ -217,10 +222,10 @@ TEST_F(ExportRunTest, ErrorEndsTheRunAndTheNextCommandResumes)
 
 TEST_F(ExportRunTest, ErrorOfTheRecordWriterStillRunsTheClosingStep)
 {
-    testdoc::load(RE, {"aufgabe=1", "A", "l\u00f6sung=1", "a"});
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a" });
     fillTable(1);
     failingStores = true;
-    ui.confirmAnswers = {false};
+    ui.confirmAnswers = { false };
     EXPECT_THROW(click(), PlatformError);
     EXPECT_FALSE(REL.modified());
     EXPECT_FALSE(RER.modified());
@@ -238,8 +243,8 @@ TEST_F(ExportRunTest, EndWithoutAnyStoredRecordEndsTheRun)
     ClientDataSet broken;
     broken.createDataSet(definition);
     LessonRecordWriter brokenWriter(broken, ui, formats, clock);
-    testdoc::load(RE, {"aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=2", "b"});
-    ExportRunComponents components{
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=2", "b" });
+    ExportRunComponents components {
         .RE = RE,
         .REL = REL,
         .RER = RER,
@@ -254,13 +259,14 @@ TEST_F(ExportRunTest, EndWithoutAnyStoredRecordEndsTheRun)
             [&]() {
                 if (++stores > 50)
                     throw PlatformError(QStringLiteral("endless run"));
-                brokenWriter.StoreLesson(0.0, state.TaskNumber, QStringLiteral("Anna"), QStringLiteral("Mathe"), REL, RER);
+                brokenWriter.StoreLesson(
+                    0.0, state.TaskNumber, QStringLiteral("Anna"), QStringLiteral("Mathe"), REL, RER);
             },
         .writeExportFile = [this]() { ++exportFiles; },
     };
     ExportRun(std::move(components), state).ExportBtnClick();
     EXPECT_EQ(stores, 2);
-    EXPECT_EQ(ui.messages(), QStringList({"Can not Insert Lesson", "Can not Insert Lesson"}));
+    EXPECT_EQ(ui.messages(), QStringList({ "Can not Insert Lesson", "Can not Insert Lesson" }));
     EXPECT_FALSE(ui.log.contains(QStringLiteral("beep")));
     EXPECT_EQ(exportFiles, 0);
     EXPECT_EQ(state.TaskStart, 0);
@@ -271,8 +277,8 @@ TEST_F(ExportRunTest, SymbolFontsAreProtectedBeforeTheFirstPass)
     TextStyle wingdings;
     wingdings.fontName = QStringLiteral("Wingdings");
     RS.textStyles.append(wingdings);
-    RichDocument doc = testdoc::paragraphs({"aufgabe=1", "A", "l\u00f6sung=1"});
-    RichDocument symbol = testdoc::paragraphs({"J"}, 1);
+    RichDocument doc = testdoc::paragraphs({ "aufgabe=1", "A", "l\u00f6sung=1" });
+    RichDocument symbol = testdoc::paragraphs({ "J" }, 1);
     doc.append(std::move(symbol.item(0)));
     testdoc::load(RE, doc);
     click();

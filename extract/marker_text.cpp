@@ -9,7 +9,10 @@ namespace {
 constexpr char16_t kTaskWord[] = u"aufgabe=";
 constexpr char16_t kSolutionWord[] = u"l\u00f6sung="; // the ö is U+00F6 (0xF6 in Windows-1252)
 
-inline char16_t foldAToZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c; }
+inline char16_t foldAToZ(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
 
 // Whether the lower-cased text holds the (lower-case) word at position pos.
 bool matchesAt(QStringView text, qsizetype pos, std::u16string_view word)
@@ -52,7 +55,16 @@ bool isTaskMarker(QStringView text)
     return matchesAt(text, 0, kTaskWord) || matchesAt(text, 1, kTaskWord);
 }
 
-bool isSolutionMarker(QStringView text) { return indexOfWord(text, kSolutionWord) >= 0; }
+bool isSolutionMarker(QStringView text)
+{
+    // The ö has no other case here, so a plain search for it finds every candidate fast.
+    constexpr QChar kUmlaut(kSolutionWord[1]);
+    for (qsizetype pos = text.indexOf(kUmlaut, 1); pos >= 0; pos = text.indexOf(kUmlaut, pos + 1)) {
+        if (matchesAt(text, pos - 1, kSolutionWord))
+            return true;
+    }
+    return false;
+}
 
 bool isContentItem(int styleNo, QStringView text)
 {

@@ -1,7 +1,7 @@
 #include "extract/symbol_font_protection.h"
 
-#include "store/test_document.h"
 #include "platform/richview/rich_view_editor.h"
+#include "store/test_document.h"
 
 #include <gtest/gtest.h>
 
@@ -21,45 +21,30 @@ TextStyle font(const QString& name, bool bold = false, RVProtection protection =
 
 struct FontCase {
     const char* name;
-    std::vector<TextStyle> extraStyles;          // appended after style 0 (Arial)
-    std::vector<std::pair<int, QString>> items;  // style number and text; style -3 a picture
-    std::vector<int> stylesAfter;                // each item's style after the first run
+    std::vector<TextStyle> extraStyles; // appended after style 0 (Arial)
+    std::vector<std::pair<int, QString>> items; // style number and text; style -3 a picture
+    std::vector<int> stylesAfter; // each item's style after the first run
     int styleCountAfter;
 };
 
 const std::vector<FontCase> kCases = {
-    {"NoSymbolFontsChangeNothing",
-        {font("Times New Roman")},
-        {{0, "Text"}, {1, "mehr"}, {-3, ""}},
-        {0, 1, -3}, 2},
-    {"TwoWingdingsItemsShareOneNewStyle",
-        {font("Wingdings")},
-        {{1, "J"}, {0, "normal"}, {1, "L"}},
-        {2, 0, 2}, 3},
-    {"BoldAndRegularSymbolGiveTwoStyles",
-        {font("Symbol", true), font("Symbol")},
-        {{1, "a"}, {2, "b"}, {0, "c"}},
-        {3, 4, 0}, 5},
-    {"EveryFontOfTheFive",
-        {font("Symbol"), font("Webdings"), font("Wingdings"), font("Wingdings 2"), font("Wingdings 3")},
-        {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}},
-        {6, 7, 8, 9, 10}, 11},
-    {"NamesAreComparedExactly",
-        {font("wingdings"), font("Wingdings 2 "), font("SYMBOL")},
-        {{1, "a"}, {2, "b"}, {3, "c"}},
-        {1, 2, 3}, 4},
-    {"AnEqualProtectedStyleIsReused",
-        {font("Wingdings", false, rvprDoNotAutoSwitch), font("Wingdings")},
-        {{2, "J"}, {0, "x"}},
-        {1, 0}, 3},
-    {"AlreadyProtectedStylesStay",
-        {font("Webdings", false, rvprDoNotAutoSwitch)},
-        {{1, "a"}},
-        {1}, 2},
-    {"PicturesBetweenSymbolTextStayPictures",
-        {font("Symbol")},
-        {{1, "p"}, {-3, ""}, {1, "q"}},
-        {2, -3, 2}, 3},
+    { "NoSymbolFontsChangeNothing", { font("Times New Roman") }, { { 0, "Text" }, { 1, "mehr" }, { -3, "" } },
+        { 0, 1, -3 }, 2 },
+    { "TwoWingdingsItemsShareOneNewStyle", { font("Wingdings") }, { { 1, "J" }, { 0, "normal" }, { 1, "L" } },
+        { 2, 0, 2 }, 3 },
+    { "BoldAndRegularSymbolGiveTwoStyles", { font("Symbol", true), font("Symbol") },
+        { { 1, "a" }, { 2, "b" }, { 0, "c" } }, { 3, 4, 0 }, 5 },
+    { "EveryFontOfTheFive",
+        { font("Symbol"), font("Webdings"), font("Wingdings"), font("Wingdings 2"), font("Wingdings 3") },
+        { { 1, "a" }, { 2, "b" }, { 3, "c" }, { 4, "d" }, { 5, "e" } }, { 6, 7, 8, 9, 10 }, 11 },
+    { "NamesAreComparedExactly", { font("wingdings"), font("Wingdings 2 "), font("SYMBOL") },
+        { { 1, "a" }, { 2, "b" }, { 3, "c" } }, { 1, 2, 3 }, 4 },
+    { "AnEqualProtectedStyleIsReused", { font("Wingdings", false, rvprDoNotAutoSwitch), font("Wingdings") },
+        { { 2, "J" }, { 0, "x" } }, { 1, 0 }, 3 },
+    { "AlreadyProtectedStylesStay", { font("Webdings", false, rvprDoNotAutoSwitch) }, { { 1, "a" } }, { 1 },
+        2 },
+    { "PicturesBetweenSymbolTextStayPictures", { font("Symbol") }, { { 1, "p" }, { -3, "" }, { 1, "q" } },
+        { 2, -3, 2 }, 3 },
 };
 
 class SymbolFontProtectionTest : public ::testing::TestWithParam<FontCase> {
@@ -71,8 +56,8 @@ protected:
             RS.textStyles.append(style);
         RichDocument doc;
         for (const auto& [style, text] : c.items) {
-            RichDocument one = testdoc::paragraphs({style == rvsPicture ? QStringLiteral("[pic]") : text},
-                style < 0 ? 0 : style);
+            RichDocument one = testdoc::paragraphs(
+                { style == rvsPicture ? QStringLiteral("[pic]") : text }, style < 0 ? 0 : style);
             doc.append(std::move(one.item(0)));
         }
         testdoc::load(RE, doc);
@@ -87,7 +72,7 @@ protected:
     }
 
     RVStyle RS;
-    RichViewEditor RE{RS};
+    RichViewEditor RE { RS };
 };
 
 TEST_P(SymbolFontProtectionTest, GivesSymbolTextAProtectedStyle)
@@ -129,7 +114,7 @@ TEST(SymbolFontProtection, NewStyleKeepsEveryOtherProperty)
     symbol.name = QStringLiteral("Formelzeichen");
     RS.textStyles.append(symbol);
     RichViewEditor RE(RS);
-    testdoc::load(RE, testdoc::paragraphs({"p"}, 1));
+    testdoc::load(RE, testdoc::paragraphs({ "p" }, 1));
     ProtectSymbolFonts(RE);
     ASSERT_EQ(RS.textStyles.size(), 3);
     TextStyle expected = symbol;

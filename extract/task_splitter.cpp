@@ -93,8 +93,9 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
         if (state.foundNoTask()) {
             state.TaskStart = 0;
             state.SolutionStart = 0;
-            m_ui.showMessage(QStringLiteral("Fehler: Die Reihenfolge von Aufgabe und L\u00f6sung ist falsch \r"
-                                            "Bitte pr\u00fcfen und neu starten."));
+            m_ui.showMessage(
+                QStringLiteral("Fehler: Die Reihenfolge von Aufgabe und L\u00f6sung ist falsch \r"
+                               "Bitte pr\u00fcfen und neu starten."));
             state.StopRun = true;
         } else {
             m_setPanel1Caption(QStringLiteral("Aufgabe Nr. ") + state.TaskNumberText);
@@ -105,8 +106,8 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
             // A search that met no solution marker up to the end leaves everything as it was;
             // the next calls start there or later, so the same walk is not made again (a
             // document of tasks without solutions would otherwise cost n^2).
-            const bool nothingAhead = m_noSolutionMarkerFrom >= 0 && state.SolutionStart >= m_noSolutionMarkerFrom
-                && count == m_scannedItemCount;
+            const bool nothingAhead = m_noSolutionMarkerFrom >= 0
+                && state.SolutionStart >= m_noSolutionMarkerFrom && count == m_scannedItemCount;
             if (scan == ScanState::Idle && !nothingAhead) {
                 bool metSolutionMarker = false;
                 for (int k = state.SolutionStart; k < count; ++k) {

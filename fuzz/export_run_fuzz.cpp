@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.QDX.setLogChanges(false);
     ScriptedUi ui;
     ui.defaultConfirm = true;
-    const DateTimeFormats formats{QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
+    const DateTimeFormats formats { QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss") };
     FixedClock clock;
     LessonRecordWriter writer(table.QDX, ui, formats, clock);
     SplitterState state;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int stores = 0;
 
     for (int command = 0; command < 2; ++command) {
-        ExportRunComponents components{
+        ExportRunComponents components {
             .RE = RE,
             .REL = REL,
             .RER = RER,
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 [&]() {
                     if (++stores > taskMarkers)
                         std::abort(); // more pairs than tasks: the walk went back
-                    writer.StoreLesson(0.0, state.TaskNumber, QStringLiteral("Anna"), QStringLiteral("Mathe"), REL, RER);
+                    writer.StoreLesson(
+                        0.0, state.TaskNumber, QStringLiteral("Anna"), QStringLiteral("Mathe"), REL, RER);
                 },
             .writeExportFile = []() {},
         };

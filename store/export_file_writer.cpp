@@ -16,7 +16,10 @@ ExportFileWriter::ExportFileWriter(ClientDataSet& QDX, Ui& ui, FileDialog& SaveD
 {
 }
 
-QString ExportFileWriter::exportFolder(const QString& BaseFolder) { return BaseFolder + QStringLiteral("export_import"); }
+QString ExportFileWriter::exportFolder(const QString& BaseFolder)
+{
+    return BaseFolder + QStringLiteral("export_import");
+}
 
 void ExportFileWriter::WriteExportFile()
 {

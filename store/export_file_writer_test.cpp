@@ -47,14 +47,14 @@ protected:
     LessonTable table;
     ScriptedUi ui;
     FileDialog SaveDialog1;
-    ExportFileWriter writer{table.QDX, ui, SaveDialog1, BaseFolder};
+    ExportFileWriter writer { table.QDX, ui, SaveDialog1, BaseFolder };
 };
 
 TEST_F(ExportFileWriterTest, MissingFolderIsCreatedAndTheDialogOpensInIt)
 {
     SaveDialog1.fileName = QStringLiteral("von vorher.xml");
     SaveDialog1.filterIndex = 2;
-    ui.saveAnswers = {std::nullopt};
+    ui.saveAnswers = { std::nullopt };
     writer.WriteExportFile();
     EXPECT_TRUE(QDir(folder()).exists());
     const FileDialog& shown = ui.lastSaveDialog;
@@ -65,7 +65,7 @@ TEST_F(ExportFileWriterTest, MissingFolderIsCreatedAndTheDialogOpensInIt)
     EXPECT_EQ(shown.initialDir, folder() + QDir::separator());
     EXPECT_EQ(shown.title, QStringLiteral("Exportdatei f\u00fcr Lehrpult erstellen"));
     // Cancelled: nothing written, nothing said.
-    EXPECT_EQ(ui.log, QStringList{QStringLiteral("save: Lehrpult Import *.xml|*.xml")});
+    EXPECT_EQ(ui.log, QStringList { QStringLiteral("save: Lehrpult Import *.xml|*.xml") });
     EXPECT_TRUE(QDir(folder()).isEmpty());
 }
 
@@ -86,13 +86,14 @@ TEST_F(ExportFileWriterTest, FolderThatCannotBeCreatedStopsBeforeTheDialog)
 TEST_F(ExportFileWriterTest, WritesTheTableAndKeepsIt)
 {
     addLesson("Aufgabe");
-    ui.saveAnswers = {target(), target()};
+    ui.saveAnswers = { target(), target() };
     writer.WriteExportFile();
-    const QStringList expected = {"save: Lehrpult Import *.xml|*.xml", "busy", "default"};
+    const QStringList expected = { "save: Lehrpult Import *.xml|*.xml", "busy", "default" };
     EXPECT_EQ(ui.log, expected);
     const QByteArray written = readFile(target());
     EXPECT_EQ(written, table.QDX.saveToBytes(ClientDataSet::Format::Xml));
-    EXPECT_TRUE(written.startsWith(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>  <DATAPACKET)"));
+    EXPECT_TRUE(
+        written.startsWith(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>  <DATAPACKET)"));
     EXPECT_TRUE(written.endsWith("</DATAPACKET>"));
     EXPECT_EQ(table.QDX.recordCount(), 1);
 
@@ -121,7 +122,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit m_saved{};
+    rlimit m_saved {};
     void (*m_oldHandler)(int) = nullptr;
 };
 
@@ -134,13 +135,13 @@ TEST_F(ExportFileWriterTest, FailedWriteLeavesTheEarlierFileIntact)
     earlier.close();
 
     addLesson(QByteArray(300 * 1024, 'x'));
-    ui.saveAnswers = {target()};
+    ui.saveAnswers = { target() };
     {
         FileSizeLimit limit(64 * 1024);
         EXPECT_THROW(writer.WriteExportFile(), PlatformError);
     }
     EXPECT_EQ(readFile(target()), QByteArray("earlier export"));
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("lehrpult.xml")});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList { QStringLiteral("lehrpult.xml") });
     EXPECT_FALSE(ui.busy());
 }
 

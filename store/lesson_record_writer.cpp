@@ -24,7 +24,8 @@ void assignGuardedZero(DataField& field)
 
 } // namespace
 
-LessonRecordWriter::LessonRecordWriter(ClientDataSet& QDX, Ui& ui, const DateTimeFormats& formats, const Clock& clock)
+LessonRecordWriter::LessonRecordWriter(
+    ClientDataSet& QDX, Ui& ui, const DateTimeFormats& formats, const Clock& clock)
     : m_QDX(QDX)
     , m_ui(ui)
     , m_formats(formats)
@@ -32,7 +33,10 @@ LessonRecordWriter::LessonRecordWriter(ClientDataSet& QDX, Ui& ui, const DateTim
 {
 }
 
-TDateTime LessonRecordWriter::now() const { return convertThroughText(toTDateTime(m_clock.now()), m_formats); }
+TDateTime LessonRecordWriter::now() const
+{
+    return convertThroughText(toTDateTime(m_clock.now()), m_formats);
+}
 
 void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,
     const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
@@ -41,7 +45,7 @@ void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const 
     LessonTime = convertThroughText(LessonTime, m_formats);
 
     const bool found = m_QDX.locate(QStringLiteral("Clausur; Lesson; Indent"),
-        QVariantList{QVariant(kZeroDateTime), QVariant(LessonTime), QVariant(QStringLiteral("L"))});
+        QVariantList { QVariant(kZeroDateTime), QVariant(LessonTime), QVariant(QStringLiteral("L")) });
     if (found)
         updateRecord(userText, subjectText, REL, RER);
     else

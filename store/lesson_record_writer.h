@@ -38,8 +38,10 @@ public:
 
 private:
     TDateTime now() const;
-    void updateRecord(const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
-    void insertRecord(const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
+    void updateRecord(
+        const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
+    void insertRecord(
+        const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
 
     ClientDataSet& m_QDX;
     Ui& m_ui;

@@ -1,6 +1,5 @@
 #include "store/lesson_record_writer.h"
 
-#include "store/test_document.h"
 #include "platform/dataset/client_dataset.h"
 #include "platform/dataset/data_field.h"
 #include "platform/dataset/datapacket_format.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/platform_error.h"
 #include "platform/ui/scripted_ui.h"
 #include "store/lesson_table.h"
+#include "store/test_document.h"
 
 #include <QBuffer>
 
@@ -64,10 +64,10 @@ protected:
 
     LessonTable table;
     ScriptedUi ui;
-    DateTimeFormats formats{QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
+    DateTimeFormats formats { QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss") };
     FixedClock clock;
     RVStyle RSL, RSR;
-    RichViewEditor REL{RSL}, RER{RSR};
+    RichViewEditor REL { RSL }, RER { RSR };
     TDateTime lessonTime = 0.0;
 };
 
@@ -78,13 +78,13 @@ TEST_F(LessonRecordWriterTest, TimeStampAddsTaskNumberTenThousandthsOfADayInWhol
         qint64 seconds;
     };
     // 8.64, 17.28, 25.92 and exactly 216 seconds before the cut; 10000 is one day.
-    const Case cases[] = {{0, 0}, {1, 8}, {2, 17}, {3, 25}, {25, 216}, {10000, 86400}};
+    const Case cases[] = { { 0, 0 }, { 1, 8 }, { 2, 17 }, { 3, 25 }, { 25, 216 }, { 10000, 86400 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task);
-        pair({"A"}, {"a"});
+        pair({ "A" }, { "a" });
         store(table.QDX, c.task);
         EXPECT_EQ(fromTDateTime(lessonTime), kStart.addSecs(c.seconds));
-        ASSERT_TRUE(table.QDX.locate(QStringLiteral("Lesson"), {QVariant(lessonTime)}));
+        ASSERT_TRUE(table.QDX.locate(QStringLiteral("Lesson"), { QVariant(lessonTime) }));
         EXPECT_EQ(table.QDXLesson.asDateTime(), lessonTime);
     }
     EXPECT_EQ(table.QDX.recordCount(), 6);
@@ -93,7 +93,7 @@ TEST_F(LessonRecordWriterTest, TimeStampAddsTaskNumberTenThousandthsOfADayInWhol
 
 TEST_F(LessonRecordWriterTest, NewRecordHoldsEveryFieldInItsForm)
 {
-    pair({"Aufgabe", "[pic]"}, {});
+    pair({ "Aufgabe", "[pic]" }, {});
     store(table.QDX, 3);
     ASSERT_EQ(table.QDX.recordCount(), 1);
     table.QDX.first();
@@ -107,7 +107,8 @@ TEST_F(LessonRecordWriterTest, NewRecordHoldsEveryFieldInItsForm)
     EXPECT_EQ(table.QDXAutorupd.asString(), QStringLiteral("Anna"));
     EXPECT_EQ(table.QDXDatetimenew.asDateTime(), now);
     EXPECT_EQ(table.QDXDatetimeupd.asDateTime(), now);
-    for (DataField* zero : {&table.QDXDatefirstused, &table.QDXDatelastused, &table.QDXClausurfirst, &table.QDXClausurlast}) {
+    for (DataField* zero :
+        { &table.QDXDatefirstused, &table.QDXDatelastused, &table.QDXClausurfirst, &table.QDXClausurlast }) {
         EXPECT_FALSE(zero->isNull()) << zero->fieldName().toStdString();
         EXPECT_EQ(zero->asDateTime(), 0.0);
     }
@@ -117,7 +118,8 @@ TEST_F(LessonRecordWriterTest, NewRecordHoldsEveryFieldInItsForm)
     EXPECT_EQ(table.QDXDesc3.asString(), QString());
     EXPECT_TRUE(table.QDXDesc4.isNull());
     EXPECT_TRUE(table.QDXDesc5.isNull());
-    for (DataField* zero : {&table.QDXInt1, &table.QDXInt2, &table.QDXInt3, &table.QDXInt4, &table.QDXInt5}) {
+    for (DataField* zero :
+        { &table.QDXInt1, &table.QDXInt2, &table.QDXInt3, &table.QDXInt4, &table.QDXInt5 }) {
         EXPECT_FALSE(zero->isNull()) << zero->fieldName().toStdString();
         EXPECT_EQ(zero->asInteger(), 0);
     }
@@ -130,14 +132,14 @@ TEST_F(LessonRecordWriterTest, NewRecordHoldsEveryFieldInItsForm)
 
 TEST_F(LessonRecordWriterTest, RepeatedTaskNumberUpdatesTheOneRecord)
 {
-    pair({"erste Aufgabe"}, {"erste L\u00f6sung"});
+    pair({ "erste Aufgabe" }, { "erste L\u00f6sung" });
     store(table.QDX, 7, QStringLiteral("Anna"), QStringLiteral("Mathe"));
     table.QDX.first();
     const QByteArray firstSolution = table.QDXBody2.asBytes();
     const TDateTime created = table.QDXDatetimenew.asDateTime();
 
     clock.time = clock.time.addSecs(65);
-    pair({"zweite Aufgabe"}, {});
+    pair({ "zweite Aufgabe" }, {});
     store(table.QDX, 7, QStringLiteral("Bert"), QStringLiteral("Physik"));
 
     ASSERT_EQ(table.QDX.recordCount(), 1);
@@ -146,7 +148,8 @@ TEST_F(LessonRecordWriterTest, RepeatedTaskNumberUpdatesTheOneRecord)
     EXPECT_EQ(table.QDXAutornew.asString(), QStringLiteral("Anna"));
     EXPECT_EQ(table.QDXDatetimenew.asDateTime(), created);
     EXPECT_EQ(table.QDXAutorupd.asString(), QStringLiteral("Bert"));
-    EXPECT_EQ(fromTDateTime(table.QDXDatetimeupd.asDateTime()), QDateTime(QDate(2024, 3, 5), QTime(10, 18, 7)));
+    EXPECT_EQ(
+        fromTDateTime(table.QDXDatetimeupd.asDateTime()), QDateTime(QDate(2024, 3, 5), QTime(10, 18, 7)));
     EXPECT_EQ(table.QDXDesc1.asString(), QStringLiteral("Physik"));
     EXPECT_EQ(decodedBody(table.QDXBody1.asBytes()), QStringLiteral("zweite Aufgabe"));
     EXPECT_EQ(table.QDXBody2.asBytes(), firstSolution);
@@ -154,7 +157,7 @@ TEST_F(LessonRecordWriterTest, RepeatedTaskNumberUpdatesTheOneRecord)
 
 TEST_F(LessonRecordWriterTest, TextsAreCutAtTheirFieldSize)
 {
-    pair({"A"}, {});
+    pair({ "A" }, {});
     store(table.QDX, 1, QString(30, QLatin1Char('u')), QString(40, QLatin1Char('s')));
     table.QDX.first();
     EXPECT_EQ(table.QDXAutornew.asString(), QString(25, QLatin1Char('u')));
@@ -171,7 +174,7 @@ TEST_F(LessonRecordWriterTest, BodyDropsStylesNoItemUses)
     used.fontName = QStringLiteral("Symbol");
     RSL.textStyles.append(used);
     REL.clear();
-    testdoc::load(REL, testdoc::paragraphs({"x"}, 2));
+    testdoc::load(REL, testdoc::paragraphs({ "x" }, 2));
     REL.setModified(true);
     store(table.QDX, 1);
     // Style 0 always stays, for typing.
@@ -200,9 +203,9 @@ protected:
 
 TEST_F(FailingLessonRecordWriterTest, FailedInsertIsCancelled)
 {
-    pair({"A"}, {"a"});
+    pair({ "A" }, { "a" });
     store(numbers, 1, QStringLiteral("Anna"), QStringLiteral("Mathe"));
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Can not Insert Lesson")});
+    EXPECT_EQ(ui.messages(), QStringList { QStringLiteral("Can not Insert Lesson") });
     EXPECT_EQ(numbers.state(), ClientDataSet::State::Browse);
     EXPECT_EQ(numbers.recordCount(), 0);
 
@@ -213,11 +216,11 @@ TEST_F(FailingLessonRecordWriterTest, FailedInsertIsCancelled)
 
 TEST_F(FailingLessonRecordWriterTest, FailedUpdateIsCancelled)
 {
-    pair({"A"}, {"a"});
+    pair({ "A" }, { "a" });
     store(numbers, 1, QStringLiteral("Anna"), QStringLiteral("12"));
-    pair({"B"}, {"b"});
+    pair({ "B" }, { "b" });
     store(numbers, 1, QStringLiteral("Bert"), QStringLiteral("Physik"));
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Can not Update Lesson")});
+    EXPECT_EQ(ui.messages(), QStringList { QStringLiteral("Can not Update Lesson") });
     EXPECT_EQ(numbers.state(), ClientDataSet::State::Browse);
     ASSERT_EQ(numbers.recordCount(), 1);
     numbers.first();
@@ -228,12 +231,13 @@ TEST_F(FailingLessonRecordWriterTest, FailedUpdateIsCancelled)
 TEST_F(LessonRecordWriterTest, ClosedTableErrorPassesOn)
 {
     table.QDX.close();
-    pair({"A"}, {});
+    pair({ "A" }, {});
     try {
         store(table.QDX, 1);
         ADD_FAILURE() << "no error";
     } catch (const PlatformError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Operation bei geschlossener Datenmenge nicht ausf\u00fchrbar"));
+        EXPECT_EQ(
+            error.message(), QStringLiteral("Operation bei geschlossener Datenmenge nicht ausf\u00fchrbar"));
     }
     EXPECT_TRUE(ui.log.isEmpty());
 }

@@ -45,7 +45,10 @@ inline void load(RichViewEditor& editor, const RichDocument& doc)
     editor.setModified(false);
 }
 
-inline void load(RichViewEditor& editor, const QStringList& entries) { load(editor, paragraphs(entries)); }
+inline void load(RichViewEditor& editor, const QStringList& entries)
+{
+    load(editor, paragraphs(entries));
+}
 
 // The editor's items joined by "|": text items as their text, pictures "[pic]", tabs "[tab]",
 // other items "[item]".
@@ -66,6 +69,9 @@ inline QString dump(const RichDocument& doc)
     return parts.join(QLatin1Char('|'));
 }
 
-inline QString dump(const RichViewEditor& editor) { return dump(editor.document()); }
+inline QString dump(const RichViewEditor& editor)
+{
+    return dump(editor.document());
+}
 
 } // namespace testdoc

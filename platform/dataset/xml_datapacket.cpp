@@ -295,22 +295,25 @@ void writeParam(Writer& w, const DataProperty& property)
     w.raw("/>");
 }
 
-// Splits properties into attributes (known names, once each) and PARAM elements.
+// Splits properties into attributes (known names, once each; `first` ahead of the others) and
+// PARAM elements.
 void splitProperties(const QList<DataProperty>& properties, QList<const DataProperty*>& attributes,
                      QList<const DataProperty*>& params, const QStringList& first)
 {
     QSet<QString> used;
+    QSet<const DataProperty*> taken;
     for (const QString& name : first) {
         for (const DataProperty& p : properties) {
             if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
                 attributes.append(&p);
+                taken.insert(&p);
                 used.insert(p.name.toUpper());
                 break;
             }
         }
     }
     for (const DataProperty& p : properties) {
-        if (attributes.contains(&p))
+        if (taken.contains(&p))
             continue;
         const QString upper = p.name.toUpper();
         if (XmlDatapacket::isKnownPropertyName(p.name) && !used.contains(upper)) {

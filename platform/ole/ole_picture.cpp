@@ -1,6 +1,7 @@
 #include "platform/ole/ole_picture.h"
 
 #include "platform/ole/dib_image.h"
+#include "platform/ole/emf_player.h"
 #include "platform/ole/wmf_player.h"
 
 #include <QImage>
@@ -50,6 +51,8 @@ bool OlePicture::draw(QPainter& painter, const QRect& target) const
         return false;
     if (format == "wmf")
         return WmfPlayer::play(data, painter, target);
+    if (format == "emf")
+        return EmfPlayer::play(data, painter, target);
     QImage image;
     if (format == "dib")
         image = DibImage::fromDib(data);

@@ -211,3 +211,4 @@ TEST(RichDocumentRtf, PlainTextEqualsLibreOfficesTextExport)
         EXPECT_EQ(ours.join(u'\n').toStdString(), theirs.join(u'\n').toStdString()) << name;
     }
 }
+

@@ -325,3 +325,14 @@ TEST(RtfReader, ReadsRealWorldSamples)
         EXPECT_TRUE(b.plain.contains(c.expected)) << c.file << "\n" << b.plain.left(2000).toStdString();
     }
 }
+
+TEST(RtfReader, SymbolFontBulletsKeepTheirByteCodes)
+{
+    // Word writes the Symbol bullet as \u-3913 (U+F0B7) with the level's font \f3 after it.
+    RecordingBuilder b = readRtf(testpaths::readAll(testpaths::rtfSample("testRTFVarious.rtf")));
+    ASSERT_FALSE(b.lists.empty());
+    EXPECT_EQ(b.lists[0].levels[0].kind, RtfListKind::Bullet);
+    EXPECT_EQ(b.lists[0].levels[0].formatString, QStringLiteral("\u00B7"));
+    EXPECT_EQ(b.lists[0].levels[0].fontName, QStringLiteral("Symbol"));
+    EXPECT_EQ(b.lists[0].levels[1].formatString, QStringLiteral("o"));
+}

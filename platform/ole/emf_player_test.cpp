@@ -1,0 +1,132 @@
+#include "platform/ole/emf_player.h"
+
+#include "platform/ole/ole_picture.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+// An enhanced metafile built record by record.
+class EmfBuilder {
+public:
+    explicit EmfBuilder(QRect bounds)
+    {
+        QByteArray header(88, '\0');
+        put(header, 0, 1);
+        put(header, 4, 88);
+        put(header, 8, quint32(bounds.left()));
+        put(header, 12, quint32(bounds.top()));
+        put(header, 16, quint32(bounds.right()));
+        put(header, 20, quint32(bounds.bottom()));
+        put(header, 40, 0x464D4520);
+        put(header, 44, 0x10000);
+        m_bytes = header;
+    }
+    EmfBuilder& record(quint32 type, std::initializer_list<quint32> words, const QByteArray& tail = {})
+    {
+        QByteArray r(8, '\0');
+        for (const quint32 w : words) {
+            char b[4];
+            qToLittleEndian<quint32>(w, b);
+            r.append(b, 4);
+        }
+        r += tail;
+        while (r.size() % 4)
+            r.append('\0');
+        put(r, 0, type);
+        put(r, 4, quint32(r.size()));
+        m_bytes += r;
+        return *this;
+    }
+    QByteArray bytes()
+    {
+        record(14, {0, 16, 20});
+        return m_bytes;
+    }
+
+private:
+    static void put(QByteArray& out, int at, quint32 v) { qToLittleEndian<quint32>(v, out.data() + at); }
+    QByteArray m_bytes;
+};
+
+QByteArray utf16(const QString& s)
+{
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+QByteArray formulaEmf()
+{
+    QByteArray logFont(92, '\0');
+    qToLittleEndian<qint32>(-30, logFont.data());     // height
+    qToLittleEndian<qint32>(400, logFont.data() + 16); // weight
+    logFont.replace(28, 30, utf16(QStringLiteral("Times New Roman")));
+    const QByteArray text = utf16(QStringLiteral("x=2"));
+    return EmfBuilder(QRect(0, 0, 100, 50))
+        .record(39, {1, 0, 0x0000FFFF, 0})          // CreateBrushIndirect: yellow
+        .record(37, {1})
+        .record(37, {0x80000008})                    // NULL_PEN
+        .record(43, {0, 0, 100, 50})                 // Rectangle
+        .record(82, {2}, logFont)                    // ExtCreateFontIndirectW
+        .record(37, {2})
+        .record(22, {24})                            // SetTextAlign: baseline
+        // ExtTextOutW: bounds, mode, scales, reference (10, 40), 3 characters at offset 76.
+        .record(84, {0, 0, 0, 0, 1, 0, 0, 10, 40, 3, 76, 0, 0, 0, 0, 0, 0}, text)
+        .bytes();
+}
+
+QImage render(const QByteArray& emf, QSize size, bool* played = nullptr)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const bool ok = EmfPlayer::play(emf, painter, QRect(QPoint(0, 0), size));
+    painter.end();
+    if (played)
+        *played = ok;
+    return image;
+}
+
+} // namespace
+
+TEST(EmfPlayerTest, BoundsAreMappedIntoTheTargetAndTextIsDrawn)
+{
+    bool played = false;
+    const QImage image = render(formulaEmf(), QSize(50, 25), &played);
+    ASSERT_TRUE(played);
+    EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::yellow));
+    EXPECT_EQ(QColor(image.pixel(48, 23)), QColor(Qt::yellow));
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 3);
+
+    OlePicture picture{"emf", formulaEmf(), QSize(50, 25)};
+    QImage viaPicture(50, 25, QImage::Format_RGB32);
+    QPainter painter(&viaPicture);
+    EXPECT_TRUE(picture.draw(painter, QRect(0, 0, 50, 25)));
+}
+
+TEST(EmfPlayerTest, DamagedMetafilesNeverCrash)
+{
+    bool played = true;
+    render(QByteArray("no metafile"), QSize(10, 10), &played);
+    EXPECT_FALSE(played);
+    const QByteArray good = formulaEmf();
+    for (qsizetype cut = 0; cut < good.size(); cut += 4)
+        render(good.left(cut), QSize(20, 10));
+    for (qsizetype at = 88; at < good.size(); ++at) {
+        QByteArray damaged = good;
+        damaged[at] = char(0xFF);
+        render(damaged, QSize(20, 10));
+        damaged[at] = char(0x7F);
+        render(damaged, QSize(20, 10));
+    }
+    SUCCEED();
+}
