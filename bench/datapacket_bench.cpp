@@ -90,6 +90,51 @@ void base64ToFile(LessonTable& t, const QString& path, bool saveFile)
         safe.commit();
 }
 
+// The same with a table-driven encoder of the kind the XML writer uses, so the comparison does
+// not rest on Qt's encoder being slower.
+void appendBase64(QByteArray& out, const QByteArray& bytes)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* to = out.data() + start;
+    const auto* from = reinterpret_cast<const quint8*>(bytes.constData());
+    qsizetype i = 0;
+    for (; i + 3 <= bytes.size(); i += 3, to += 4) {
+        const quint32 triple = (quint32(from[i]) << 16) | (quint32(from[i + 1]) << 8) | from[i + 2];
+        to[0] = kAlphabet[triple >> 18];
+        to[1] = kAlphabet[(triple >> 12) & 0x3F];
+        to[2] = kAlphabet[(triple >> 6) & 0x3F];
+        to[3] = kAlphabet[triple & 0x3F];
+    }
+    if (i < bytes.size()) {
+        const bool two = bytes.size() - i == 2;
+        const quint32 triple = (quint32(from[i]) << 16) | (two ? quint32(from[i + 1]) << 8 : 0);
+        to[0] = kAlphabet[triple >> 18];
+        to[1] = kAlphabet[(triple >> 12) & 0x3F];
+        to[2] = two ? kAlphabet[(triple >> 6) & 0x3F] : '=';
+        to[3] = '=';
+    }
+}
+
+void fastBase64ToPlainFile(LessonTable& t, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    QByteArray buffer;
+    buffer.reserve((1 << 20) + 65536);
+    for (t.QDX.first(); !t.QDX.eof(); t.QDX.next()) {
+        appendBase64(buffer, t.QDXBody1.asBytes());
+        appendBase64(buffer, t.QDXBody2.asBytes());
+        if (buffer.size() >= (1 << 20)) {
+            file.write(buffer);
+            buffer.resize(0);
+        }
+    }
+    file.write(buffer);
+}
+
 void xmlToPlainFile(LessonTable& t, const QString& path)
 {
     QFile file(path);
@@ -157,7 +202,7 @@ int main(int argc, char** argv)
 
     const QString xmlPath = dir.filePath(QStringLiteral("export.xml"));
     const QString base64Path = dir.filePath(QStringLiteral("plain.b64"));
-    double bestSaved64 = 1e9, bestSavedXml = 1e9, bestPlain64 = 1e9, bestPlainXml = 1e9;
+    double bestSaved64 = 1e9, bestSavedXml = 1e9, bestPlain64 = 1e9, bestPlainXml = 1e9, bestFast64 = 1e9;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -172,6 +217,9 @@ int main(int argc, char** argv)
         timer.restart();
         xmlToPlainFile(t, xmlPath);
         bestPlainXml = std::min(bestPlainXml, double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        fastBase64ToPlainFile(t, base64Path);
+        bestFast64 = std::min(bestFast64, double(timer.nsecsElapsed()) / 1e6);
     }
     const double peak = peakMb();
     const double blobMb = double(blobBytes) / (1024.0 * 1024.0);
@@ -187,6 +235,8 @@ int main(int argc, char** argv)
     std::printf("  plain Base64:        %8.1f ms\n", bestPlain64);
     std::printf("  goal: XML within 1.5 x Base64: ratio %.2f, %s\n", bestPlainXml / bestPlain64,
                 bestPlainXml <= 1.5 * bestPlain64 ? "met" : "MISSED");
+    std::printf("  plain Base64, table encoder: %8.1f ms; XML ratio to it %.2f, %s\n", bestFast64,
+                bestPlainXml / bestFast64, bestPlainXml <= 1.5 * bestFast64 ? "met" : "MISSED");
     std::printf("peak memory: %.1f MB (%.1f MB before the table, %.1f MB with it filled); writing added %.1f MB\n", peak,
                 baseline, filled, peak - filled);
     std::printf("  goal: peak under twice the blob bytes (%.1f MB): %s\n", 2 * blobMb,
