@@ -23,12 +23,15 @@ constexpr qsizetype kBodyBytes = 10 * 1024; // Body1 and Body2: 20 KB per lesson
 
 double peakMb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-double lessonTime(double start, int task) { return start + task / 10000.0; }
+double lessonTime(double start, int task)
+{
+    return start + task / 10000.0;
+}
 
 QByteArray randomBytes(QRandomGenerator& random, qsizetype size)
 {
@@ -40,7 +43,7 @@ QByteArray randomBytes(QRandomGenerator& random, qsizetype size)
 // One lesson as the record writer makes it, found by its key first.
 void storeLesson(LessonTable& t, double lesson, const QByteArray& body1, const QByteArray& body2)
 {
-    if (t.QDX.locate(QStringLiteral("Clausur; Lesson; Indent"), {0.0, lesson, QStringLiteral("L")}))
+    if (t.QDX.locate(QStringLiteral("Clausur; Lesson; Indent"), { 0.0, lesson, QStringLiteral("L") }))
         t.QDX.edit();
     else
         t.QDX.insert();
@@ -52,13 +55,13 @@ void storeLesson(LessonTable& t, double lesson, const QByteArray& body1, const Q
     t.QDXAutorupd.setAsString(QStringLiteral("Lehrerin Müller"));
     t.QDXDatetimenew.setAsDateTime(lesson);
     t.QDXDatetimeupd.setAsDateTime(lesson);
-    for (DataField* f : {&t.QDXDatefirstused, &t.QDXDatelastused, &t.QDXClausurfirst, &t.QDXClausurlast})
+    for (DataField* f : { &t.QDXDatefirstused, &t.QDXDatelastused, &t.QDXClausurfirst, &t.QDXClausurlast })
         f->setAsDateTime(0);
     t.QDXSubject.setAsString(QString());
     t.QDXDesc1.setAsString(QStringLiteral("Übung"));
     t.QDXDesc2.setAsString(QString());
     t.QDXDesc3.setAsString(QString());
-    for (DataField* f : {&t.QDXInt1, &t.QDXInt2, &t.QDXInt3, &t.QDXInt4, &t.QDXInt5})
+    for (DataField* f : { &t.QDXInt1, &t.QDXInt2, &t.QDXInt3, &t.QDXInt4, &t.QDXInt5 })
         f->setAsInteger(0);
     if (!body1.isNull())
         t.QDXBody1.setAsBytes(body1);
@@ -172,7 +175,8 @@ int main(int argc, char** argv)
         timer.restart();
         found = 0;
         for (int task = 0; task < kLessons; ++task)
-            found += t.QDX.locate(QStringLiteral("Clausur;Lesson;Indent"), {0.0, lessonTime(start, task), QStringLiteral("L")});
+            found += t.QDX.locate(QStringLiteral("Clausur;Lesson;Indent"),
+                { 0.0, lessonTime(start, task), QStringLiteral("L") });
         locateMs = std::min(locateMs, double(timer.nsecsElapsed()) / 1e6);
 
         LessonTable lessons;
@@ -183,11 +187,12 @@ int main(int argc, char** argv)
         storeMs = std::min(storeMs, double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("insert 5,000 records (key fields + post):                 %7.2f ms\n", insertMs);
-    std::printf("locate 5,000 records by key:                              %7.2f ms (found %d)\n", locateMs, found);
-    std::printf("  goal: inserting and locating 5,000 records under 20 ms: %.2f ms, %s\n", insertMs + locateMs,
-                insertMs + locateMs < 20 ? "met" : "MISSED");
+    std::printf(
+        "locate 5,000 records by key:                              %7.2f ms (found %d)\n", locateMs, found);
+    std::printf("  goal: inserting and locating 5,000 records under 20 ms: %.2f ms, %s\n",
+        insertMs + locateMs, insertMs + locateMs < 20 ? "met" : "MISSED");
     std::printf("store 5,000 lessons as the record writer does (locate, insert, 23 fields, post): %.2f ms\n",
-                storeMs);
+        storeMs);
 
     const double baseline = peakMb();
     LessonTable t;
@@ -195,7 +200,8 @@ int main(int argc, char** argv)
     QRandomGenerator random(42);
     qint64 blobBytes = 0;
     for (int task = 0; task < kLessons; ++task) {
-        storeLesson(t, lessonTime(start, task), randomBytes(random, kBodyBytes), randomBytes(random, kBodyBytes));
+        storeLesson(
+            t, lessonTime(start, task), randomBytes(random, kBodyBytes), randomBytes(random, kBodyBytes));
         blobBytes += 2 * kBodyBytes;
     }
     const double filled = peakMb();
@@ -223,30 +229,33 @@ int main(int argc, char** argv)
     }
     const double peak = peakMb();
     const double blobMb = double(blobBytes) / (1024.0 * 1024.0);
-    std::printf("blob bytes: %.1f MB in %d lessons; XML file %.1f MB, Base64 file %.1f MB\n", blobMb, kLessons,
-                double(QFileInfo(xmlPath).size()) / 1048576.0, double(QFileInfo(base64Path).size()) / 1048576.0);
+    std::printf("blob bytes: %.1f MB in %d lessons; XML file %.1f MB, Base64 file %.1f MB\n", blobMb,
+        kLessons, double(QFileInfo(xmlPath).size()) / 1048576.0,
+        double(QFileInfo(base64Path).size()) / 1048576.0);
     std::printf("through QSaveFile (commit syncs to disk), best of 3:\n");
     std::printf("  saveToFile XML:      %8.1f ms\n", bestSavedXml);
     std::printf("  plain Base64:        %8.1f ms\n", bestSaved64);
     std::printf("  goal: XML within 1.5 x Base64: ratio %.2f, %s\n", bestSavedXml / bestSaved64,
-                bestSavedXml <= 1.5 * bestSaved64 ? "met" : "MISSED");
+        bestSavedXml <= 1.5 * bestSaved64 ? "met" : "MISSED");
     std::printf("into a plain QFile (no sync), best of 3:\n");
     std::printf("  XML writer:          %8.1f ms\n", bestPlainXml);
     std::printf("  plain Base64:        %8.1f ms\n", bestPlain64);
     std::printf("  goal: XML within 1.5 x Base64: ratio %.2f, %s\n", bestPlainXml / bestPlain64,
-                bestPlainXml <= 1.5 * bestPlain64 ? "met" : "MISSED");
+        bestPlainXml <= 1.5 * bestPlain64 ? "met" : "MISSED");
     std::printf("  plain Base64, table encoder: %8.1f ms; XML ratio to it %.2f, %s\n", bestFast64,
-                bestPlainXml / bestFast64, bestPlainXml <= 1.5 * bestFast64 ? "met" : "MISSED");
-    std::printf("peak memory: %.1f MB (%.1f MB before the table, %.1f MB with it filled); writing added %.1f MB\n", peak,
-                baseline, filled, peak - filled);
+        bestPlainXml / bestFast64, bestPlainXml <= 1.5 * bestFast64 ? "met" : "MISSED");
+    std::printf(
+        "peak memory: %.1f MB (%.1f MB before the table, %.1f MB with it filled); writing added %.1f MB\n",
+        peak, baseline, filled, peak - filled);
     std::printf("  goal: peak under twice the blob bytes (%.1f MB): %s\n", 2 * blobMb,
-                peak - baseline < 2 * blobMb ? "met" : "MISSED");
+        peak - baseline < 2 * blobMb ? "met" : "MISSED");
 
     // Reading the export file back, for the record.
     QElapsedTimer timer;
     timer.start();
     LessonTable back;
     back.QDX.loadFromFile(xmlPath);
-    std::printf("read the XML back:     %8.1f ms, %d lessons\n", double(timer.nsecsElapsed()) / 1e6, back.QDX.recordCount());
+    std::printf("read the XML back:     %8.1f ms, %d lessons\n", double(timer.nsecsElapsed()) / 1e6,
+        back.QDX.recordCount());
     return 0;
 }
