@@ -10,6 +10,7 @@
 // size; a 5 x larger file at most 5.5 x the time.
 
 #include "platform/richview/rich_document_rtf.h"
+#include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_text_document_builder.h"
 #include "tools/task_document_generator.h"
 
@@ -80,6 +81,24 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) std::size_t bareCountSc
     return braces * 31 + backslashes;
 }
 
+// Takes the events and does nothing with them: what the reader alone costs.
+class NullBuilder : public RtfBuilder {
+public:
+    std::size_t count = 0;
+    void text(QStringView text, const RtfCharFormat&) override { count += static_cast<std::size_t>(text.size()); }
+    void tab(const RtfCharFormat&) override { ++count; }
+    void lineBreak(const RtfCharFormat&) override { ++count; }
+    void paragraphEnd(const RtfParaFormat&, bool) override { ++count; }
+    void picture(const RtfPicture& p, const RtfCharFormat&) override { count += static_cast<std::size_t>(p.data.size()); }
+    void object(const EmbeddedObject&, const RtfCharFormat&) override { ++count; }
+    void tableStart() override {}
+    void rowStart() override {}
+    void cellStart() override {}
+    void cellEnd() override {}
+    void rowEnd(const RtfRowFormat&) override {}
+    void tableEnd() override {}
+};
+
 int child(const QString& file)
 {
     QFile in(file);
@@ -111,6 +130,15 @@ int child(const QString& file)
         sink += bareCountScalar(rtf.constData(), static_cast<std::size_t>(rtf.size()));
         scalar = std::min(scalar, seconds(t));
     }
+    double readerOnly = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        NullBuilder builder;
+        RtfReader reader(builder);
+        const auto t = Clock::now();
+        reader.read(rtf);
+        readerOnly = std::min(readerOnly, seconds(t));
+        sink += builder.count;
+    }
     double rich = 1e9;
     int items = 0;
     for (int i = 0; i < 3; ++i) {
@@ -120,8 +148,8 @@ int child(const QString& file)
         rich = std::min(rich, seconds(t));
         items = document.itemCount();
     }
-    std::printf("%lld %.6f %.6f %d %ld %ld %.6f %.6f %zu\n", static_cast<long long>(rtf.size()), bare, rich, items,
-        baseline, peak, scalar, cold, sink & 1);
+    std::printf("%lld %.6f %.6f %d %ld %ld %.6f %.6f %.6f %zu\n", static_cast<long long>(rtf.size()), bare, rich, items,
+        baseline, peak, scalar, cold, readerOnly, sink & 1);
     return 0;
 }
 
@@ -134,6 +162,7 @@ struct Measure {
     double peakTotal = 0;
     double scalar = 0;
     double cold = 0;
+    double readerOnly = 0;
 };
 
 bool measure(const QString& self, const QString& file, Measure& m)
@@ -143,7 +172,7 @@ bool measure(const QString& self, const QString& file, Measure& m)
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
         return false;
     const QList<QByteArray> f = process.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() < 8)
+    if (f.size() < 9)
         return false;
     const double bytes = f[0].toDouble();
     m.megabytes = bytes / 1e6;
@@ -157,6 +186,7 @@ bool measure(const QString& self, const QString& file, Measure& m)
     m.peakTotal = peakKb * 1024.0 / bytes;
     m.scalar = f[6].toDouble();
     m.cold = f[7].toDouble();
+    m.readerOnly = f[8].toDouble();
     return true;
 }
 
@@ -199,6 +229,7 @@ int main(int argc, char** argv)
         std::printf("%6d %6.1f %10.0f %10.0f %10.0f %10.0f %7.2f %7.2f %8d %9.2fx %9.2fx\n", tasks, m.megabytes,
             m.megabytes / m.bare, m.megabytes / m.scalar, m.megabytes / m.rich, m.megabytes / m.cold, m.bare / m.rich,
             m.scalar / m.rich, m.items, m.peakOverInput, m.peakTotal);
+        std::printf("%6s the reader alone, into a builder that drops the events: %.0f MB/s\n", "", m.megabytes / m.readerOnly);
     }
     std::printf("read: best of 3 in the same process; cold: the first reading, on memory the process never had\n");
     std::printf("ratio: read against the vectorised count; ratio1: against the one-byte-a-step count\n");

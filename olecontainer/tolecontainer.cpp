@@ -31,7 +31,7 @@ namespace {
 
 using OleDataFormat::kHeaderSize;
 using OleDataFormat::kSignature;
-constexpr qint64 kReadChunk = 64 * 1024;
+constexpr qint64 kReadChunk = qint64{64} * 1024;
 constexpr int kPrimaryVerbAlias = -65536;
 
 int g_pixelsPerInchX = 0;

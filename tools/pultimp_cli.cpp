@@ -4,8 +4,21 @@
 
 #include <cstdio>
 
+namespace {
+
+// Standard error carries the program's messages, one line per message line; Qt's own notes
+// (such as a missing XDG_RUNTIME_DIR) would mix into them, so only its fatal errors are kept.
+void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(qtMessages);
     // Headless: no window is ever shown, the clipboard stays in the process.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -21,7 +21,7 @@ namespace {
 
 // Storages nest; a damaged directory must not send the walk arbitrarily deep.
 constexpr int kMaxDepth = 32;
-constexpr qsizetype kReadChunk = 64 * 1024;
+constexpr qsizetype kReadChunk = qsizetype{64} * 1024;
 
 void ensureGsf()
 {

@@ -339,7 +339,7 @@ private:
         object.escapement = ri(at + 8);
         QString face;
         for (int i = 0; i < 32; ++i) {
-            const char16_t c = qFromLittleEndian<quint16>(m_data.constData() + m_record + at + 28 + 2 * i);
+            const char16_t c = qFromLittleEndian<quint16>(m_data.constData() + m_record + at + 28 + 2 * qsizetype(i));
             if (c == 0)
                 break;
             face.append(QChar(c));
@@ -487,7 +487,7 @@ private:
         QString text;
         text.reserve(qsizetype(count));
         for (quint32 i = 0; i < count; ++i) {
-            char16_t c = qFromLittleEndian<quint16>(m_data.constData() + m_record + offString + 2 * i);
+            char16_t c = qFromLittleEndian<quint16>(m_data.constData() + m_record + offString + 2 * qsizetype(i));
             if (m_state.font.symbol && c >= 0xF020 && c <= 0xF0FF)
                 text.append(MetafileText::symbolChar(static_cast<unsigned char>(c - 0xF000)));
             else if (m_state.font.symbol && c < 0x100)
@@ -499,7 +499,7 @@ private:
         if (offDx != 0 && has(qsizetype(offDx), qsizetype(count) * 4)) {
             dx.reserve(count);
             for (quint32 i = 0; i < count; ++i)
-                dx.push_back(ri(qsizetype(offDx) + 4 * i));
+                dx.push_back(ri(qsizetype(offDx) + 4 * qsizetype(i)));
         }
         const bool updateCp = m_state.textAlign & 1;
         if (updateCp)

@@ -40,7 +40,7 @@ public:
         if (m_entries.size() >= kMaxCachedObjects)
             dropOldest();
         entry.age = ++m_clock;
-        m_entries.insert(key(storage), std::move(entry));
+        m_entries.insert(key(storage), entry);
     }
 
     const CachedPresentation* find(const QByteArray& storage) const

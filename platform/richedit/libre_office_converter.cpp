@@ -45,8 +45,9 @@ bool LibreOfficeConverter::acceptsFile(const QString& fileName) const
 {
     const QByteArray head = firstBytes(fileName, 8);
     static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    return head.startsWith(compoundFile) || head.startsWith("PK\x03\x04")
-        || head.left(5).toLower() == "{\\rtf";
+    // RTF named .doc (as Word saves it on request) is left to the built-in RTF reader, which
+    // keeps its embedded objects exactly as they are.
+    return head.startsWith(compoundFile) || head.startsWith("PK\x03\x04");
 }
 
 QByteArray LibreOfficeConverter::importAsRtf(const QString& fileName) const

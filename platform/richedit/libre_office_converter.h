@@ -18,8 +18,8 @@ public:
     explicit LibreOfficeConverter(QString program, QString exportFormat = QStringLiteral("doc"),
                                   std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
 
-    // Word documents (a compound file), Office Open XML and OpenDocument files (a zip archive)
-    // and RTF.
+    // Word documents (a compound file), Office Open XML and OpenDocument files (a zip
+    // archive); not RTF, which the built-in reader takes.
     bool acceptsFile(const QString& fileName) const override;
     QByteArray importAsRtf(const QString& fileName) const override;
     void exportFromRtf(const QByteArray& rtf, const QString& fileName) const override;

@@ -42,13 +42,13 @@ TEST(LibreOfficeConverterTest, SourceGivesOneImportAndOneExportConverterForDocDo
     }
 }
 
-TEST(LibreOfficeConverterTest, AcceptsWordZipAndRtfFilesOnly)
+TEST(LibreOfficeConverterTest, AcceptsWordAndZipFilesOnly)
 {
     const QTemporaryDir dir;
     const LibreOfficeConverter converter(QStringLiteral("soffice"));
     EXPECT_TRUE(converter.acceptsFile(writeFile(dir, QStringLiteral("a.doc"), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest")));
     EXPECT_TRUE(converter.acceptsFile(writeFile(dir, QStringLiteral("b.docx"), "PK\x03\x04rest")));
-    EXPECT_TRUE(converter.acceptsFile(writeFile(dir, QStringLiteral("c.doc"), "{\\rtf1 }")));
+    EXPECT_FALSE(converter.acceptsFile(writeFile(dir, QStringLiteral("c.doc"), "{\\rtf1 }")));
     EXPECT_FALSE(converter.acceptsFile(writeFile(dir, QStringLiteral("d.doc"), "Hello")));
     EXPECT_FALSE(converter.acceptsFile(dir.filePath(QStringLiteral("missing.doc"))));
 }

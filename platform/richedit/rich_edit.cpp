@@ -3,6 +3,7 @@
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/embedded_object_painter.h"
 #include "platform/richedit/source_document_writer.h"
+#include "platform/richedit/source_mime_data.h"
 #include "platform/richedit/source_object_clipboard.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -210,7 +211,6 @@ int RichEdit::findText(const QString& text, int start, int length) const
 
 QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
 {
-    auto* mime = new QMimeData;
     QByteArray rtf;
     if (cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount()) {
         rtf = SourceDocumentWriter::writeRtf(*sourceDocument());
@@ -219,9 +219,7 @@ QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
         QTextCursor(&part).insertFragment(cursor.selection());
         rtf = SourceDocumentWriter::writeRtf(part);
     }
-    SourceObjectClipboard::setRtf(*mime, rtf);
-    const bool whole = cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount();
-    mime->setText(whole ? sourceDocument()->toPlainText() : cursor.selection().toPlainText());
+    auto* mime = new SourceMimeData(std::move(rtf));
     if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
         if (const std::optional<EmbeddedObject> object = embeddedObjectAt(cursor.selectionStart()))
             SourceObjectClipboard::setObject(*mime, *object);

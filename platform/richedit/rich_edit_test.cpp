@@ -164,6 +164,8 @@ TEST(RichEditTest, CopyOfOneObjectCarriesTheObjectsOwnData)
     editor->copyToClipboard();
     data = QApplication::clipboard()->mimeData();
     EXPECT_TRUE(data->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_TRUE(data->hasText());
+    EXPECT_EQ(data->text(), QStringLiteral("a") + QChar::ObjectReplacementCharacter);
     EXPECT_FALSE(data->hasFormat(QLatin1String(kEmbeddedObjectMime)));
     EXPECT_FALSE(OleClipboard::canCreateFromData(data));
 }

@@ -187,7 +187,7 @@ class RichDocumentBuilder : public RtfBuilder {
 public:
     RichDocumentBuilder(RichDocument& document, RVStyle& style, RVReaderStyleMode mode) : m_style(style), m_mode(mode)
     {
-        m_contexts.push_back(Context{&document, {}, {}, false});
+        m_contexts.push_back(Context{&document, {}, 0, false});
     }
 
     // Hands the items read to the top document (call once, after reading).
@@ -207,8 +207,8 @@ public:
         const int styleNo = textStyleNo(format);
         Context& c = current();
         m_lastFormat = format;
-        if (!c.pending.empty() && !c.nextLineBreak) {
-            RichItem& last = c.pending.back();
+        if (c.hasPending() && !c.nextLineBreak) {
+            RichItem& last = c.items.back();
             if (last.isText() && last.styleNo == styleNo && last.jumpTarget == m_href) {
                 last.text += text;
                 return;
@@ -246,7 +246,7 @@ public:
     {
         (void)pageBreak;
         Context& c = current();
-        if (c.pending.empty() || c.nextLineBreak) {
+        if (!c.hasPending() || c.nextLineBreak) {
             RichItem item;
             item.styleNo = textStyleNo(m_lastFormat);
             add(std::move(item));
@@ -259,27 +259,26 @@ public:
             marker.listNo = m_listNumbers[static_cast<std::size_t>(format.listIndex)];
             marker.listLevel = std::clamp(format.listLevel, 0,
                 std::max(0, static_cast<int>(m_style.listStyles[marker.listNo].levels.size()) - 1));
-            c.pending.insert(c.pending.begin(), std::move(marker));
+            c.items.insert(c.items.begin() + static_cast<std::ptrdiff_t>(c.paraStart), std::move(marker));
         } else if (!m_listText.isEmpty()) {
             // A number whose list this reader could not resolve stays as the writer gave it.
             RichItem number;
             number.styleNo = textStyleNo(m_listTextFormat);
             number.text = m_listText;
             number.text.replace(u'\t', u' ');
-            c.pending.insert(c.pending.begin(), std::move(number));
+            c.items.insert(c.items.begin() + static_cast<std::ptrdiff_t>(c.paraStart), std::move(number));
         }
         m_listText.clear();
-        bool first = true;
-        for (RichItem& item : c.pending) {
-            item.text.squeeze(); // runs were appended to it; long documents keep no slack
+        for (std::size_t i = c.paraStart; i < c.items.size(); ++i) {
+            RichItem& item = c.items[i];
+            if (item.text.capacity() > item.text.size() + 32)
+                item.text.squeeze(); // runs were appended to it; long documents keep no slack
             item.paraNo = paraNo;
-            item.paragraphStart = first;
-            if (first)
+            item.paragraphStart = i == c.paraStart;
+            if (item.paragraphStart)
                 item.lineBreak = false;
-            first = false;
-            c.items.push_back(std::move(item));
         }
-        c.pending.clear();
+        c.paraStart = c.items.size();
         c.nextLineBreak = false;
     }
 
@@ -351,7 +350,7 @@ public:
         item.styleNo = rvsTable;
         item.table = std::make_unique<RichTable>();
         Context& c = current();
-        if (!c.pending.empty())
+        if (c.hasPending())
             paragraphEnd(RtfParaFormat{}, false);
         m_tables.push_back(TableState{std::move(item), {}});
     }
@@ -375,14 +374,14 @@ public:
         cell.document = std::make_unique<RichDocument>();
         RichDocument* document = cell.document.get();
         table.rows.back().push_back(std::move(cell));
-        m_contexts.push_back(Context{document, {}, {}, false});
+        m_contexts.push_back(Context{document, {}, 0, false});
     }
 
     void cellEnd() override
     {
         if (m_contexts.size() <= 1)
             return;
-        if (!current().pending.empty())
+        if (current().hasPending())
             paragraphEnd(RtfParaFormat{}, false);
         Context& c = current();
         c.document->insert(c.document->itemCount(), std::move(c.items));
@@ -403,11 +402,12 @@ public:
         m_tables.pop_back();
         applyRowFormats(*state.item.table, state.rowFormats);
         Context& c = current();
-        if (!c.pending.empty())
+        if (c.hasPending())
             paragraphEnd(RtfParaFormat{}, false);
         state.item.paraNo = paraStyleNo(RtfParaFormat{});
         state.item.paragraphStart = true;
         c.items.push_back(std::move(state.item));
+        c.paraStart = c.items.size(); // the table is a paragraph of its own
     }
 
 private:
@@ -416,7 +416,8 @@ private:
         // Items are collected here and given to the document at once: an empty document takes
         // the vector as it is, without growing its own storage item by item.
         std::vector<RichItem> items;
-        std::vector<RichItem> pending; // the paragraph being read
+        std::size_t paraStart = 0; // items from here on are the paragraph being read
+        bool hasPending() const { return items.size() > paraStart; }
         bool nextLineBreak = false;
     };
     struct TableState {
@@ -442,7 +443,7 @@ private:
             item.lineBreak = true;
             c.nextLineBreak = false;
         }
-        c.pending.push_back(std::move(item));
+        c.items.push_back(std::move(item));
     }
 
     static void applyRowFormats(RichTable& table, const std::vector<RtfRowFormat>& formats)

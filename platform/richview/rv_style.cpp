@@ -79,7 +79,15 @@ int addIfNeeded(List& list, const Style& style)
 
 } // namespace
 
-RVStyle::RVStyle() : m_invalidPicture(makeInvalidPicture())
+// Drawn once: every pasted fragment reads its styles into a style sheet of its own, and painting
+// the picture for each of them cost a tenth of an export run. QImage shares the pixels.
+static const QImage& invalidPictureOnce()
+{
+    static const QImage picture = makeInvalidPicture();
+    return picture;
+}
+
+RVStyle::RVStyle() : m_invalidPicture(invalidPictureOnce())
 {
     textStyles.append(TextStyle{});
     paraStyles.append(ParaStyle{});

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -181,12 +186,47 @@ const std::vector<WordEntry>& wordTable()
     return table;
 }
 
+// Control words are looked up by hash: an open-addressing table over the word table.
+class WordIndex {
+public:
+    WordIndex()
+    {
+        const auto& table = wordTable();
+        for (const WordEntry& entry : table) {
+            std::size_t slot = hash(entry.name) & kMask;
+            while (m_slots[slot])
+                slot = (slot + 1) & kMask;
+            m_slots[slot] = &entry;
+        }
+    }
+    const WordEntry* find(std::string_view name) const
+    {
+        std::size_t slot = hash(name) & kMask;
+        while (const WordEntry* entry = m_slots[slot]) {
+            if (entry->name == name)
+                return entry;
+            slot = (slot + 1) & kMask;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::size_t kSize = 2048; // well above twice the number of words
+    static constexpr std::size_t kMask = kSize - 1;
+    static std::size_t hash(std::string_view s)
+    {
+        std::uint32_t h = 2166136261u;
+        for (const char c : s)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+    std::array<const WordEntry*, kSize> m_slots{};
+};
+
 const WordEntry* findWord(std::string_view name)
 {
-    const auto& table = wordTable();
-    auto it = std::lower_bound(table.begin(), table.end(), name,
-        [](const WordEntry& entry, std::string_view key) { return entry.name < key; });
-    return it != table.end() && it->name == name ? &*it : nullptr;
+    static const WordIndex index;
+    return index.find(name);
 }
 
 constexpr std::array<signed char, 256> makeHexTable()
@@ -1326,6 +1366,19 @@ void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t
     const auto* in = reinterpret_cast<const unsigned char*>(p);
     const auto* end = in + n;
     if (!page.isDoubleByte()) {
+#if defined(__SSE2__)
+        // ASCII, the bulk of most text, widens 16 bytes a step.
+        const __m128i zero = _mm_setzero_si128();
+        while (end - in >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+            in += 16;
+            out += 16;
+        }
+#endif
         while (in < end) {
             const unsigned char b = *in++;
             *out++ = b < 0x80 ? static_cast<char16_t>(b) : page.single(b);

@@ -3,6 +3,10 @@
 #include <array>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes that end a text run.
@@ -33,6 +37,34 @@ inline int hexValue(char c)
     return -1;
 }
 
+// The first byte from p on that ends a text run, or end. Text runs are most of a document's
+// bytes (prose and picture hex), so this looks at 16 bytes a step where the CPU allows.
+inline const char* scanText(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, cr))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !kSpecial[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 } // namespace
 
 RtfTokenizer::Token RtfTokenizer::next()
@@ -45,9 +77,7 @@ RtfTokenizer::Token RtfTokenizer::next()
         token.offset = static_cast<std::size_t>(start - m_begin);
         const unsigned char c = static_cast<unsigned char>(*m_pos);
         if (!kSpecial[c]) {
-            const char* p = m_pos + 1;
-            while (p < m_end && !kSpecial[static_cast<unsigned char>(*p)])
-                ++p;
+            const char* p = scanText(m_pos + 1, m_end);
             token.type = Type::Text;
             token.word = std::string_view(m_pos, static_cast<std::size_t>(p - m_pos));
             m_pos = p;
