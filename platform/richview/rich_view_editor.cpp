@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -112,8 +113,32 @@ struct RichViewEditorPrivate {
     bool groupOpen = false; // the top undo step takes the next operations
     bool groupUsed = false;
     UndoStep* step = nullptr; // the step the running operation records into
+    // The items an operation changed, in the numbering after the change (inserted items
+    // included; a removal marks the items on both sides of the gap), for the view's relayout.
+    int dirtyFirst = std::numeric_limits<int>::max();
+    int dirtyLast = -1;
 
     int count() const { return document.itemCount(); }
+    void markDirty(int first, int last)
+    {
+        dirtyFirst = std::min(dirtyFirst, first);
+        dirtyLast = std::max(dirtyLast, last);
+    }
+    void resetDirty()
+    {
+        dirtyFirst = std::numeric_limits<int>::max();
+        dirtyLast = -1;
+    }
+    // The changed range as (first, last), clamped to the items there are; forgets it.
+    std::pair<int, int> takeDirty()
+    {
+        std::pair<int, int> range{std::max(0, dirtyFirst), std::min(dirtyLast, count() - 1)};
+        if (dirtyLast < 0 || range.first > range.second)
+            range = {std::min(std::max(0, dirtyFirst), count() - 1), std::min(std::max(0, dirtyFirst), count() - 1)};
+        dirtyFirst = std::numeric_limits<int>::max();
+        dirtyLast = -1;
+        return range;
+    }
     int before(int i) const { return document.item(i).isText() ? 1 : 0; }
     int after(int i) const
     {
@@ -124,6 +149,17 @@ struct RichViewEditorPrivate {
     // Structural change with its undo record: `remove` items at index give way to `items`.
     void replace(int index, int remove, std::vector<RichItem> items)
     {
+        const int added = int(items.size());
+        // Items behind the replaced ones move; marks on them move along.
+        if (dirtyFirst >= index + remove && dirtyFirst != std::numeric_limits<int>::max())
+            dirtyFirst += added - remove;
+        else if (dirtyFirst > index)
+            dirtyFirst = index;
+        if (dirtyLast >= index + remove)
+            dirtyLast += added - remove;
+        else if (dirtyLast >= index)
+            dirtyLast = index + added - 1;
+        markDirty(std::max(0, added > 0 ? index : index - 1), index + std::max(added - 1, 0));
         UndoRecord record;
         record.index = index;
         record.items = document.take(index, remove);
@@ -137,6 +173,7 @@ struct RichViewEditorPrivate {
     RichItem& touch(int i)
     {
         RichItem& item = document.item(i);
+        markDirty(i, i);
         if (step) {
             UndoRecord record;
             record.kind = UndoRecord::Kind::Attributes;
@@ -475,11 +512,13 @@ void RichViewEditor::deleteSelection()
 {
     if (m_readOnly || !hasSelection())
         return;
+    d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutDelete"));
     const auto [a, b] = d->ordered();
     const Position caret = deleteRange(*d, a, b, currentTextStyle());
     d->setCaret(caret.item, caret.offset);
-    onItemsChanged(std::min(caret.item, d->count() - 1), std::min(caret.item + 1, d->count() - 1));
+    const auto [first, last] = d->takeDirty();
+    onItemsChanged(first, last);
     onSelectionChanged();
     change();
 }
@@ -653,6 +692,8 @@ void RichViewEditor::insertText(const QString& text)
 {
     if (m_readOnly || text.isEmpty())
         return;
+    if (!d->step)
+        d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutTyping"));
     if (hasSelection()) {
         const auto [a, b] = d->ordered();
@@ -684,7 +725,8 @@ void RichViewEditor::insertText(const QString& text)
         items.push_back(std::move(item));
         insertAtCaret(*d, std::move(items));
     }
-    onItemsChanged(0, d->count() - 1);
+    const auto [first, last] = d->takeDirty();
+    onItemsChanged(first, last);
     onSelectionChanged();
     change();
 }
@@ -693,6 +735,8 @@ void RichViewEditor::insertParagraphBreak()
 {
     if (m_readOnly)
         return;
+    if (!d->step)
+        d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutInsertParaBreak"));
     if (hasSelection()) {
         const auto [a, b] = d->ordered();
@@ -750,7 +794,8 @@ void RichViewEditor::insertParagraphBreak()
             d->setCaret(c + 1, 1);
         }
     }
-    onItemsChanged(0, d->count() - 1);
+    const auto [first, last] = d->takeDirty();
+    onItemsChanged(first, last);
     onSelectionChanged();
     change();
 }
@@ -911,6 +956,7 @@ void RichViewEditor::clear()
     d->redo.clear();
     d->groupOpen = false;
     d->step = nullptr;
+    d->resetDirty();
     m_modified = false;
     onItemsChanged(0, -1);
     onSelectionChanged();

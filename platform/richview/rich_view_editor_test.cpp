@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace rvtest;
 
 namespace {
@@ -528,3 +530,41 @@ TEST_F(EditorTest, SaveAndLoadRoundTripWholeDocument)
 }
 
 } // namespace
+
+// An editor that records the ranges it reports to its view.
+class ReportingEditor : public RichViewEditor {
+public:
+    using RichViewEditor::RichViewEditor;
+    std::vector<std::pair<int, int>> reports;
+
+protected:
+    void onItemsChanged(int firstItem, int lastItem) override { reports.emplace_back(firstItem, lastItem); }
+};
+
+TEST_F(EditorTest, EditsReportOnlyTheItemsTheyChanged)
+{
+    // A view relays out what is reported; typing in a long document must not report it all.
+    ReportingEditor reporting(style);
+    std::vector<RichItem> items;
+    for (int i = 0; i < 100; ++i)
+        items.push_back(text(QStringLiteral("item%1").arg(i), 0, i % 2 == 0));
+    RichDocument doc;
+    doc.insert(0, std::move(items));
+    reporting.setDocument(std::move(doc));
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::pair<int, int> expected;
+    };
+    const Case cases[] = {
+        {"typing inside an item", [&] { reporting.selectRange(50, 2, 50, 2); reporting.insertText(QStringLiteral("x")); }, {50, 50}},
+        {"a paragraph break splits the item", [&] { reporting.selectRange(60, 3, 60, 3); reporting.insertParagraphBreak(); }, {60, 61}},
+        {"a deletion across items", [&] { reporting.selectRange(70, 2, 73, 2); reporting.deleteSelection(); }, {70, 71}},
+    };
+    for (const Case& c : cases) {
+        reporting.reports.clear();
+        c.edit();
+        ASSERT_FALSE(reporting.reports.empty()) << c.what;
+        EXPECT_EQ(reporting.reports.back(), c.expected) << c.what;
+    }
+}

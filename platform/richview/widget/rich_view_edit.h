@@ -1,11 +1,20 @@
 #pragma once
 
 #include "platform/richview/rich_view_editor.h"
+#include "platform/richview/widget/rich_view_caret.h"
 
 #include <QAbstractScrollArea>
+#include <QTimer>
+
+#include <memory>
+
+class RichViewLayout;
+class RichViewPictureCache;
 
 // The rich document editor with a view: the editor of rich_view_editor.h shown in a scroll
-// area. Inserted controls become children of the viewport.
+// area. The document stays the one truth; the view lays out only the paragraphs it shows and
+// relays out those an edit touched. Lines wrap at maxTextWidth() also when the view is wider.
+// Inserted controls become children of the viewport, placed at their items.
 class RichViewEdit : public QAbstractScrollArea, public RichViewEditor {
     Q_OBJECT
 public:
@@ -16,8 +25,61 @@ public:
     void scrollToTop() override;
     QWidget* hostWidget() const override;
 
+    // The caret's rectangle in viewport coordinates (for tests and input methods).
+    QRect caretRect() const;
+    // The item and offset under a viewport point.
+    RichViewCaret positionAt(const QPoint& viewportPoint) const;
+    // Scrolls so that the caret is in view.
+    void ensureCaretVisible();
+
+signals:
+    // After every change of the content (typing, paste, undo...).
+    void contentChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+
     void onItemsChanged(int firstItem, int lastItem) override;
     void onSelectionChanged() override;
+    void onChange() override;
+
+private:
+    int wrapWidth() const;
+    void syncWidth() const;
+    // Lays out what the viewport shows (it may refine heights above the view's end).
+    void layoutVisible() const;
+    void updateScrollBars();
+    void placeControls();
+    void scheduleRefresh();
+    QRectF caretContentRect(RichViewCaret at) const;
+    RichViewCaret hit(const QPointF& contentPoint) const;
+    QPointF contentOffset() const;
+    // Moves the caret (and with `extend` the selection's end only).
+    void moveTo(RichViewCaret to, bool extend, bool keepColumn = false);
+    RichViewCaret caret() const;
+    bool handleEditKey(QKeyEvent* event);
+    bool handleMoveKey(QKeyEvent* event);
+    void pasteSafely();
+
+    std::unique_ptr<RichViewPictureCache> m_pictures;
+    std::unique_ptr<RichViewLayout> m_layout;
+    QTimer m_blink;
+    QTimer m_refresh;
+    bool m_caretShown = true;
+    bool m_dragging = false;
+    RichViewCaret m_anchor;
+    qreal m_column = -1; // the x the caret keeps on vertical moves
+    static constexpr int kMargin = 4;
 };

@@ -1,0 +1,170 @@
+// Speed of the rich document editor's view on a long document under the offscreen platform:
+// the first paint, one typed character in the middle, and scrolling by pages.
+#include "platform/richview/widget/rich_view_edit.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kItems = 200000;
+
+void setUpStyles(RVStyle& style)
+{
+    const Qt::GlobalColor colors[] = {Qt::blue, Qt::darkBlue, Qt::darkRed, Qt::darkGreen, Qt::darkGreen};
+    for (int i = 0; i < 5; ++i) {
+        TextStyle t;
+        t.name = QStringLiteral("Style %1").arg(i + 1);
+        t.bold = i < 2;
+        t.italic = i == 2;
+        t.underline = i >= 3 ? RVUnderline::Single : RVUnderline::None;
+        t.jump = i >= 3;
+        t.color = colors[i];
+        style.textStyles.append(t);
+    }
+    ParaStyle centered;
+    centered.alignment = RVAlignment::Center;
+    style.paraStyles.append(centered);
+}
+
+// 200,000 items of about 50 characters in paragraphs of five items in mixed styles, a
+// 32 x 32 PNG picture every 500 items.
+RichDocument makeDocument()
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    auto picture = std::make_shared<RichPicture>();
+    picture->format = "png";
+    picture->data = png;
+    picture->size = QSize(32, 32);
+    RichDocument document;
+    std::vector<RichItem> items;
+    items.reserve(kItems);
+    const QString filler = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipisci ");
+    for (int i = 0; i < kItems; ++i) {
+        RichItem item;
+        item.paragraphStart = i % 5 == 0;
+        item.paraNo = (i / 5) % 2;
+        if (i % 500 == 499) {
+            item.styleNo = rvsPicture;
+            item.picture = picture;
+        } else {
+            item.styleNo = i % 6;
+            item.text = filler;
+        }
+        items.push_back(std::move(item));
+    }
+    document.insert(0, std::move(items));
+    return document;
+}
+
+void report(const char* what, double value, const char* unit, const char* goal, bool met)
+{
+    std::printf("%-52s %10.2f %-5s goal %-10s %s\n", what, value, unit, goal, met ? "met" : "MISSED");
+}
+
+double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+void sendKey(QWidget* widget, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    RVStyle style;
+    setUpStyles(style);
+    RichViewEdit edit(style);
+    edit.resize(800, 600);
+    edit.show();
+    QApplication::processEvents();
+    RichDocument document = makeDocument();
+    std::printf("document: %d items\n", document.itemCount());
+
+    // 1. From handing the document over to the first painted view.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        edit.setDocument(std::move(document));
+        edit.format();
+        edit.viewport()->repaint();
+        const double first = ms(timer);
+        report("first paint of a 200,000-item document", first, "ms", "< 500 ms", first < 500);
+    }
+
+    // 2. Characters typed in the middle, each relaid out and repainted at once.
+    {
+        const int middle = kItems / 2 + 1;
+        edit.selectRange(middle, 10, middle, 10);
+        edit.ensureCaretVisible();
+        QApplication::processEvents();
+        edit.viewport()->repaint();
+        std::vector<double> times;
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            sendKey(&edit, Qt::Key_X, QStringLiteral("x"));
+            QApplication::processEvents();
+            edit.viewport()->repaint();
+            times.push_back(ms(timer));
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        const double worst = times.back();
+        report("typed character in the middle, median", median, "ms", "< 16 ms", median < 16);
+        report("typed character in the middle, worst of 50", worst, "ms", "< 16 ms", worst < 16);
+    }
+
+    // 3. Page by page down from the middle, each page painted.
+    {
+        std::vector<double> times;
+        QScrollBar* bar = edit.verticalScrollBar();
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(bar->value() + bar->pageStep());
+            QApplication::processEvents();
+            edit.viewport()->repaint();
+            times.push_back(ms(timer));
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        const double worst = times.back();
+        report("scrolling one page, median", median, "ms", "< 16 ms", median < 16);
+        report("scrolling one page, worst of 50", worst, "ms", "< 16 ms", worst < 16);
+    }
+
+    // 4. A jump to the document's end (Ctrl+End), laid out where it lands.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(&edit, &press);
+        QApplication::processEvents();
+        edit.viewport()->repaint();
+        const double jump = ms(timer);
+        report("jump to the end and paint", jump, "ms", "< 16 ms", jump < 16);
+    }
+    return 0;
+}

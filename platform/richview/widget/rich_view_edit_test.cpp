@@ -1,0 +1,316 @@
+#include "platform/richview/widget/rich_view_edit.h"
+
+#include "platform/richview/test_fixtures.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using rvtest::text;
+
+constexpr int kProtected = 1;
+
+// A control that shows a widget, as the object container does.
+class LabelControl : public RichControl {
+public:
+    LabelControl() : m_label(std::make_unique<QLabel>(QStringLiteral("ctl"))) { m_label->resize(50, 20); }
+    QString className() const override { return QStringLiteral("TLabelControl"); }
+    QWidget* widget() override { return m_label.get(); }
+    void writeProperties(ComponentWriter&) const override {}
+    void readProperties(ComponentReader&) override {}
+
+private:
+    std::unique_ptr<QLabel> m_label;
+};
+
+class RichViewEditTest : public ::testing::Test {
+protected:
+    RichViewEditTest()
+    {
+        TextStyle prot;
+        prot.name = QStringLiteral("Protected");
+        prot.protection = rvprDoNotAutoSwitch;
+        prot.color = Qt::red;
+        style.textStyles.append(prot);
+        edit.resize(400, 300);
+        edit.show();
+        edit.setFocus();
+        QApplication::processEvents();
+    }
+
+    void load(RichDocument document)
+    {
+        edit.setDocument(std::move(document));
+        edit.format();
+        QApplication::processEvents();
+    }
+    RichViewCaret caret() const { return {edit.selectionBounds().endItem, edit.selectionBounds().endOffset}; }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&edit, k, modifiers); }
+
+    RVStyle style;
+    RichViewEdit edit{style};
+};
+
+TEST_F(RichViewEditTest, KeysMoveTheCaretByCharacterWordLineAndDocument)
+{
+    load(rvtest::document(text(QStringLiteral("Hello ")), text(QStringLiteral("big world"), 0, false),
+                          text(QStringLiteral("Second line"))));
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        RichViewCaret expected;
+        bool itemOnly = false; // vertical moves: the column depends on the font's widths
+    };
+    const Case cases[] = {
+        {Qt::Key_End, Qt::NoModifier, {1, 10}},           // end of the first line
+        {Qt::Key_Right, Qt::NoModifier, {2, 1}},          // into the next paragraph
+        {Qt::Key_Left, Qt::NoModifier, {1, 10}},          // and back
+        {Qt::Key_Home, Qt::NoModifier, {0, 1}},           // line start
+        {Qt::Key_Right, Qt::ControlModifier, {0, 7}},     // next word: "big"
+        {Qt::Key_Right, Qt::NoModifier, {1, 2}},          // over the seam of two items: one character
+        {Qt::Key_Left, Qt::NoModifier, {1, 1}},
+        {Qt::Key_Left, Qt::NoModifier, {0, 6}},           // the seam again
+        {Qt::Key_Down, Qt::NoModifier, {2, 7}, true},     // same column, next line
+        {Qt::Key_Up, Qt::NoModifier, {0, 6}, true},
+        {Qt::Key_End, Qt::ControlModifier, {2, 12}},
+        {Qt::Key_Left, Qt::ControlModifier, {2, 8}},      // start of "line"
+        {Qt::Key_Home, Qt::ControlModifier, {0, 1}},
+        {Qt::Key_PageDown, Qt::NoModifier, {2, 1}},       // a page down is the last line here
+        {Qt::Key_PageUp, Qt::NoModifier, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        key(c.key, c.modifiers);
+        if (c.itemOnly)
+            EXPECT_EQ(caret().item, c.expected.item) << "key " << c.key;
+        else
+            EXPECT_EQ(caret(), c.expected) << "key " << c.key << " -> " << caret().item << "," << caret().offset;
+        if (c.itemOnly)
+            edit.selectRange(c.expected.item, c.expected.offset, c.expected.item, c.expected.offset);
+        EXPECT_FALSE(edit.hasSelection());
+    }
+}
+
+TEST_F(RichViewEditTest, ShiftKeysCtrlAAndDraggingSelect)
+{
+    load(rvtest::document(text(QStringLiteral("Hello world")), text(QStringLiteral("Second"))));
+    key(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(edit.selectionDocument().plainText(), QStringLiteral("Hello "));
+    key(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(edit.selectionDocument().plainText(), QStringLiteral("Hello world\nSecond"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.selectionDocument().plainText(), QStringLiteral("Hello world\nSecond"));
+
+    // A drag from the first character to the end of "Hello".
+    key(Qt::Key_Home, Qt::ControlModifier);
+    const QPoint start = edit.caretRect().center();
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_Right);
+    const QPoint end = edit.caretRect().center();
+    key(Qt::Key_End, Qt::ControlModifier);
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(edit.viewport(), end);
+    QMouseEvent move(QEvent::MouseMove, end, edit.viewport()->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &move);
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_EQ(edit.selectionDocument().plainText(), QStringLiteral("Hello"));
+
+    // A click puts the caret where it lands, without a selection.
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_FALSE(edit.hasSelection());
+    EXPECT_EQ(caret(), (RichViewCaret{0, 6}));
+}
+
+TEST_F(RichViewEditTest, TypingInAProtectedStyleTakesTheLastStyleWithoutIt)
+{
+    load(rvtest::document(text(QStringLiteral("plain ")), text(QStringLiteral("guarded"), kProtected, false)));
+    key(Qt::Key_End, Qt::ControlModifier); // the caret stands in the protected text
+    QTest::keyClicks(&edit, QStringLiteral("xy"));
+    EXPECT_EQ(rvtest::layout(edit.document()), QStringLiteral("plain /guarded/xy"));
+    EXPECT_EQ(edit.itemStyle(1), kProtected);
+    EXPECT_EQ(edit.itemStyle(2), 0);
+    EXPECT_TRUE(edit.modified());
+
+    // In unprotected text the typed characters join the item.
+    key(Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(&edit, QStringLiteral("A"));
+    EXPECT_EQ(edit.itemText(0), QStringLiteral("Aplain "));
+}
+
+TEST_F(RichViewEditTest, BackspaceDeleteAndEnterEdit)
+{
+    load(rvtest::document(text(QStringLiteral("Hello")), text(QStringLiteral("World"))));
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("Hell\nWorld"));
+    key(Qt::Key_Home);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell\nWorld"));
+    key(Qt::Key_End);
+    key(Qt::Key_Delete); // joins the next paragraph
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ellWorld"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell\nWorld"));
+    key(Qt::Key_Backspace); // and joins again
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ellWorld"));
+    key(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Backspace); // nothing before the start
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
+}
+
+TEST_F(RichViewEditTest, AnUndoGroupIsUndoneAsOneStepAndRedone)
+{
+    load(rvtest::document(text(QStringLiteral("base"))));
+    key(Qt::Key_End);
+    QTest::keyClicks(&edit, QStringLiteral("1"));
+    edit.beginUndoGroup(QStringLiteral("grouped"));
+    edit.setUndoGroupMode(true);
+    QTest::keyClicks(&edit, QStringLiteral("abc"));
+    key(Qt::Key_Return);
+    QTest::keyClicks(&edit, QStringLiteral("d"));
+    edit.setUndoGroupMode(false);
+    EXPECT_EQ(edit.undoName(), QStringLiteral("grouped"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("base1"));
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("base1abc\nd"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("base"));
+}
+
+TEST_F(RichViewEditTest, CopyAndPasteRoundTripKeepsStylesAndOffersRtfAndText)
+{
+    load(rvtest::document(text(QStringLiteral("plain ")), text(QStringLiteral("guarded"), kProtected, false)));
+    key(Qt::Key_End);
+    key(Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(kRichViewMime)));
+    EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(kRtfMime)));
+    EXPECT_EQ(mime->text(), QStringLiteral("guarded"));
+
+    key(Qt::Key_Home);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rvtest::layout(edit.document()), QStringLiteral("guarded/plain /guarded"));
+    EXPECT_EQ(edit.itemStyle(0), kProtected);
+
+    // Cut takes the selection away and pastes it back.
+    key(Qt::Key_End, Qt::ControlModifier);
+    key(Qt::Key_Home, Qt::ShiftModifier);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(edit.document().plainText(), QString());
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("guardedplain guarded"));
+}
+
+TEST_F(RichViewEditTest, ReadOnlyChangesNothing)
+{
+    load(rvtest::document(text(QStringLiteral("fixed"))));
+    edit.setReadOnly(true);
+    key(Qt::Key_End);
+    QTest::keyClicks(&edit, QStringLiteral("x"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_X, Qt::ControlModifier);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("fixed"));
+    EXPECT_FALSE(edit.modified());
+}
+
+TEST_F(RichViewEditTest, LinesWrapAtTheMaximumTextWidthWhenTheViewIsWider)
+{
+    edit.resize(1400, 300);
+    QApplication::processEvents();
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    load(rvtest::document(text(words)));
+    key(Qt::Key_Home, Qt::ControlModifier);
+    const QRect first = edit.caretRect();
+    key(Qt::Key_End);
+    EXPECT_LE(edit.caretRect().x(), 680 + 8);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(edit.caretRect().y(), first.y() + first.height()); // on a later line
+}
+
+TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
+{
+    RichItem control;
+    control.styleNo = rvsComponent;
+    control.paragraphStart = false;
+    control.control = std::make_unique<LabelControl>();
+    control.setIntProperty(QStringLiteral("visible"), 1);
+    control.setIntProperty(QStringLiteral("vshift"), 5);
+    control.setIntProperty(QStringLiteral("vshiftabs"), 1);
+    QWidget* widget = control.control->widget();
+    RichItem tall = rvtest::picture();
+    auto picture = std::make_shared<RichPicture>(*tall.picture);
+    picture->size = QSize(40, 90);
+    tall.picture = picture;
+    load(rvtest::document(text(QStringLiteral("before")), std::move(tall), text(QStringLiteral("text"), 0, false),
+                          std::move(control), text(QStringLiteral("after"))));
+    QApplication::processEvents();
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_GE(edit.caretRect().height(), 90); // the line holds the picture
+    EXPECT_EQ(widget->parentWidget(), edit.viewport());
+    EXPECT_TRUE(widget->isVisible());
+    // Right of the picture and of "text", inside the first line's band, raised by 5 pixels.
+    EXPECT_GT(widget->x(), 40);
+    const QRect line = edit.caretRect();
+    EXPECT_GE(widget->y() + 5, line.top());
+    EXPECT_LE(widget->y() + widget->height() + 5, line.bottom() + 1);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(edit.caretRect().top(), line.bottom()); // "after" below the tall line
+}
+
+TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
+{
+    // Many paragraphs, all in view, edited at random places; the view must then place every
+    // caret where a layout from scratch does.
+    edit.resize(500, 4000);
+    std::vector<RichItem> items;
+    for (int i = 0; i < 60; ++i) {
+        items.push_back(text(QStringLiteral("Paragraph %1 with some words").arg(i)));
+        if (i % 3 == 0)
+            items.push_back(text(QStringLiteral(" tail"), kProtected, false));
+    }
+    RichDocument doc;
+    doc.insert(0, std::move(items));
+    load(std::move(doc));
+    std::mt19937 random(7);
+    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_X, Qt::Key_Down, Qt::Key_Right};
+    for (int step = 0; step < 200; ++step) {
+        const Qt::Key k = keys[random() % std::size(keys)];
+        if (k == Qt::Key_Down && random() % 4 == 0)
+            key(Qt::Key_Home, Qt::ControlModifier);
+        key(k);
+        QApplication::processEvents();
+    }
+    std::vector<QRect> seen;
+    for (int i = 0; i < edit.itemCount(); ++i) {
+        edit.selectRange(i, edit.offsetAfter(i), i, edit.offsetAfter(i));
+        seen.push_back(edit.caretRect());
+    }
+    edit.format();
+    QApplication::processEvents();
+    for (int i = 0; i < edit.itemCount(); ++i) {
+        edit.selectRange(i, edit.offsetAfter(i), i, edit.offsetAfter(i));
+        EXPECT_EQ(edit.caretRect(), seen[std::size_t(i)]) << "item " << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,622 @@
+#include "platform/richview/widget/rich_view_paragraph.h"
+
+#include "platform/richview/rich_document.h"
+#include "platform/richview/rv_style.h"
+#include "platform/richview/widget/rich_view_object_handler.h"
+#include "platform/richview/widget/rich_view_picture_cache.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxTableDepth = 8;
+constexpr int kBreakHeight = 10;
+// Counting list numbers looks back this far at most: numbering is a display matter and must
+// not make laying out one paragraph cost the whole document.
+constexpr int kListLookBack = 5000;
+
+QTextCharFormat charFormat(const TextStyle& style)
+{
+    QTextCharFormat format;
+    format.setFont(RichViewParagraph::font(style));
+    format.setForeground(style.color.isValid() ? style.color : QColor(Qt::black));
+    if (style.backColor.isValid())
+        format.setBackground(style.backColor);
+    switch (style.underline) {
+    case RVUnderline::None:
+        break;
+    case RVUnderline::Dotted:
+        format.setUnderlineStyle(QTextCharFormat::DotLine);
+        break;
+    case RVUnderline::Dashed:
+        format.setUnderlineStyle(QTextCharFormat::DashUnderline);
+        break;
+    case RVUnderline::Wave:
+        format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        break;
+    default:
+        format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        break;
+    }
+    if (style.underlineColor.isValid())
+        format.setUnderlineColor(style.underlineColor);
+    if (style.script == RVScript::Superscript)
+        format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (style.script == RVScript::Subscript)
+        format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    else if (style.vshift != 0)
+        format.setBaselineOffset(style.vshift);
+    if (style.jump)
+        format.setAnchor(true);
+    return format;
+}
+
+const TextStyle& textStyleOf(const RVStyle& style, int number)
+{
+    static const TextStyle fallback;
+    if (number >= 0 && number < style.textStyles.size())
+        return style.textStyles[number];
+    if (!style.textStyles.isEmpty())
+        return style.textStyles[0];
+    return fallback;
+}
+
+QString toRoman(int n, bool upper)
+{
+    static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                        {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                        {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                        {1, "i"}};
+    QString out;
+    n = std::clamp(n, 1, 3999);
+    for (const auto& [value, digits] : table) {
+        while (n >= value) {
+            out += QLatin1String(digits);
+            n -= value;
+        }
+    }
+    return upper ? out.toUpper() : out;
+}
+
+QString alpha(int n, bool upper)
+{
+    QString out;
+    n = std::max(n, 1);
+    while (n > 0) {
+        --n;
+        out.prepend(QChar(char16_t((upper ? u'A' : u'a') + n % 26)));
+        n /= 26;
+    }
+    return out;
+}
+
+// The text a list marker shows: its bullet, or its number counted over the markers of the same
+// list before it.
+QString markerText(const RichDocument& document, const RVStyle& style, int itemNo)
+{
+    const RichItem& item = document.item(itemNo);
+    if (item.listNo < 0 || item.listNo >= style.listStyles.size())
+        return QStringLiteral("\u2022");
+    const ListStyle& list = style.listStyles[item.listNo];
+    if (list.levels.isEmpty())
+        return QStringLiteral("\u2022");
+    const ListLevel& level = list.levels[std::clamp(item.listLevel, 0, int(list.levels.size()) - 1)];
+    if (level.kind == RVListKind::Bullet || level.kind == RVListKind::Picture)
+        return level.bulletText;
+    int number = level.startFrom;
+    for (int i = itemNo - 1; i >= std::max(0, itemNo - kListLookBack); --i) {
+        const RichItem& other = document.item(i);
+        if (other.styleNo != rvsListMarker || other.listNo != item.listNo)
+            continue;
+        if (other.listLevel < item.listLevel)
+            break;
+        if (other.listLevel == item.listLevel)
+            ++number;
+    }
+    QString numberText;
+    switch (level.kind) {
+    case RVListKind::LowerAlpha:
+        numberText = alpha(number, false);
+        break;
+    case RVListKind::UpperAlpha:
+        numberText = alpha(number, true);
+        break;
+    case RVListKind::LowerRoman:
+        numberText = toRoman(number, false);
+        break;
+    case RVListKind::UpperRoman:
+        numberText = toRoman(number, true);
+        break;
+    default:
+        numberText = QString::number(number);
+        break;
+    }
+    QString text = level.formatString;
+    text.replace(QLatin1String("%0:s"), numberText);
+    return text;
+}
+
+} // namespace
+
+// A table: its cells laid out as documents of their own in a simple grid.
+struct RichViewParagraph::Table {
+    struct Cell {
+        std::vector<std::unique_ptr<RichViewParagraph>> paragraphs;
+        QRect rect;
+    };
+    std::vector<Cell> cells;
+    QSize size;
+    int borderWidth = 1;
+    int padding = 2;
+
+    Table(const RichViewParagraph::Context& context, const RichTable& table, int width)
+    {
+        borderWidth = std::clamp(table.borderWidth, 0, 20);
+        padding = std::clamp(table.cellPadding, 0, 50);
+        int columns = 1;
+        for (const auto& row : table.rows) {
+            int n = 0;
+            for (const RichTableCell& cell : row)
+                n += std::max(1, cell.colSpan);
+            columns = std::max(columns, n);
+        }
+        columns = std::min(columns, 200);
+        const int columnWidth = std::max(8, (width - borderWidth) / columns);
+        int y = borderWidth;
+        for (const auto& row : table.rows) {
+            int x = borderWidth;
+            int rowHeight = 0;
+            const std::size_t rowStart = cells.size();
+            int column = 0;
+            for (const RichTableCell& cell : row) {
+                if (column >= columns)
+                    break;
+                const int span = std::clamp(cell.colSpan, 1, columns - column);
+                column += span;
+                Cell laid;
+                const int cellWidth = columnWidth * span - borderWidth;
+                const int inner = std::max(4, cellWidth - 2 * padding);
+                const RichDocument& document = *cell.document;
+                Context inside{document, context.style, context.pictures, context.depth + 1};
+                int h = 0;
+                int start = 0;
+                for (int i = 1; i <= document.itemCount(); ++i) {
+                    if (i == document.itemCount() || document.item(i).paragraphStart) {
+                        laid.paragraphs.push_back(std::make_unique<RichViewParagraph>(inside, start, i, inner));
+                        h += laid.paragraphs.back()->height();
+                        start = i;
+                    }
+                }
+                laid.rect = QRect(x, y, cellWidth, h + 2 * padding);
+                rowHeight = std::max(rowHeight, laid.rect.height());
+                x += cellWidth + borderWidth;
+                cells.push_back(std::move(laid));
+            }
+            for (std::size_t c = rowStart; c < cells.size(); ++c)
+                cells[c].rect.setHeight(std::max(rowHeight, 4));
+            y += std::max(rowHeight, 4) + borderWidth;
+            size.setWidth(std::max(size.width(), x));
+        }
+        size.setHeight(y);
+        size.setWidth(std::max(size.width(), 2 * borderWidth + 8));
+    }
+
+    void draw(QPainter& painter, const QPointF& topLeft, const QPalette& palette) const
+    {
+        for (const Cell& cell : cells) {
+            QPointF at = topLeft + QPointF(cell.rect.topLeft()) + QPointF(padding, padding);
+            for (const auto& paragraph : cell.paragraphs) {
+                paragraph->draw(painter, at, -1, -1, palette);
+                at.ry() += paragraph->height();
+            }
+            if (borderWidth > 0) {
+                painter.save();
+                painter.setPen(QPen(Qt::black, borderWidth));
+                painter.setBrush(Qt::NoBrush);
+                const qreal half = borderWidth / 2.0;
+                painter.drawRect(QRectF(topLeft + QPointF(cell.rect.topLeft()), QSizeF(cell.rect.size()))
+                                     .adjusted(-half, -half, half, half));
+                painter.restore();
+            }
+        }
+    }
+};
+
+QFont RichViewParagraph::font(const TextStyle& style)
+{
+    QFont font(style.fontName);
+    font.setPointSizeF(std::clamp(style.size, 1.0, 1638.0));
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline != RVUnderline::None);
+    font.setStrikeOut(style.strikeOut);
+    font.setOverline(style.overline);
+    if (style.allCaps)
+        font.setCapitalization(QFont::AllUppercase);
+    if (style.charScale != 100 && style.charScale > 0)
+        font.setStretch(std::clamp(style.charScale, 1, 4000));
+    if (style.charSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.charSpacing / 15.0); // twips to pixels
+    return font;
+}
+
+RichViewParagraph::RichViewParagraph(const Context& context, int first, int end, int width)
+{
+    build(context, first, end, width);
+}
+
+RichViewParagraph::~RichViewParagraph()
+{
+    m_document.reset(); // the layout refers to the handler while it goes
+}
+
+void RichViewParagraph::build(const Context& context, int first, int end, int width)
+{
+    const RichDocument& source = context.document;
+    const RVStyle& style = context.style;
+    m_placeholder = style.invalidPicture();
+    m_wrapWidth = std::max(width, 8);
+    m_document = std::make_unique<QTextDocument>();
+    m_document->setUndoRedoEnabled(false);
+    m_document->setDocumentMargin(0);
+    m_handler = std::make_unique<RichViewObjectHandler>(*this);
+    m_document->documentLayout()->registerHandler(RichViewObjectHandler::kObjectType, m_handler.get());
+
+    const RichItem* firstItem = end > first ? &source.item(first) : nullptr;
+    const int paraNo = firstItem ? firstItem->paraNo : 0;
+    const ParaStyle para = paraNo >= 0 && paraNo < style.paraStyles.size() ? style.paraStyles[paraNo] : ParaStyle();
+
+    QTextBlockFormat block;
+    switch (para.alignment) {
+    case RVAlignment::Right:
+        block.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        break;
+    case RVAlignment::Center:
+        block.setAlignment(Qt::AlignHCenter);
+        break;
+    case RVAlignment::Justify:
+        block.setAlignment(Qt::AlignJustify);
+        break;
+    case RVAlignment::Left:
+        block.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        break;
+    }
+    block.setLeftMargin(std::clamp(para.leftIndent, 0, m_wrapWidth / 2));
+    block.setRightMargin(std::clamp(para.rightIndent, 0, m_wrapWidth / 2));
+    block.setTextIndent(std::clamp(para.firstIndent, -para.leftIndent, m_wrapWidth / 2));
+    block.setTopMargin(std::clamp(para.spaceBefore, 0, 1000));
+    block.setBottomMargin(std::clamp(para.spaceAfter, 0, 1000));
+    if (para.lineSpacing != 100 && para.lineSpacing > 0)
+        block.setLineHeight(std::clamp(para.lineSpacing, 50, 1000), QTextBlockFormat::ProportionalHeight);
+    if (para.background.isValid())
+        block.setBackground(para.background);
+    m_border = {para.border.style, std::clamp(para.border.width, 0, 20), para.border.sides, para.border.color.rgba()};
+    const int available = std::max(8, m_wrapWidth - int(block.leftMargin() + block.rightMargin()));
+
+    // The paragraph's font for an empty line: that of its first text item.
+    QTextCharFormat baseFormat = charFormat(textStyleOf(style, firstItem && firstItem->isText() ? firstItem->styleNo : 0));
+    m_document->setDefaultFont(baseFormat.font());
+    QTextCursor cursor(m_document.get());
+    cursor.setBlockFormat(block);
+    cursor.setBlockCharFormat(baseFormat);
+
+    int pos = 0;
+    int lastTextStyle = firstItem && firstItem->isText() ? firstItem->styleNo : 0;
+    const int count = end - first;
+    m_itemStart.reserve(std::size_t(count));
+    m_itemLength.reserve(std::size_t(count));
+    m_itemIsText.reserve(std::size_t(count));
+    for (int i = first; i < end; ++i) {
+        const RichItem& item = source.item(i);
+        if (i > first && item.lineBreak) {
+            cursor.insertText(QString(QChar::LineSeparator), baseFormat);
+            ++pos;
+        }
+        m_itemStart.push_back(pos);
+        m_itemIsText.push_back(item.isText());
+        if (item.isText()) {
+            lastTextStyle = item.styleNo;
+            QTextCharFormat format = charFormat(textStyleOf(style, item.styleNo));
+            if (!item.jumpTarget.isEmpty())
+                format.setAnchorHref(item.jumpTarget);
+            // Line and paragraph separators inside an item would break the position mapping.
+            QString text = item.text;
+            for (QChar& c : text) {
+                if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\n' || c == u'\r'
+                    || c == QChar::ObjectReplacementCharacter)
+                    c = QChar(u' ');
+            }
+            cursor.insertText(text, format);
+            m_itemLength.push_back(int(text.size()));
+            pos += int(text.size());
+            continue;
+        }
+        if (item.styleNo == rvsTab || item.styleNo == rvsListMarker) {
+            const QString text = item.styleNo == rvsTab ? QStringLiteral("\t") : markerText(source, style, i) + u' ';
+            QTextCharFormat format = charFormat(textStyleOf(style, lastTextStyle));
+            format.setAnchor(false);
+            format.setFontUnderline(false);
+            cursor.insertText(text, format);
+            m_itemLength.push_back(int(text.size()));
+            pos += int(text.size());
+            continue;
+        }
+        Object object;
+        object.vAlign = item.vAlign;
+        object.position = pos;
+        switch (item.styleNo) {
+        case rvsPicture:
+        case rvsHotPicture:
+        case rvsBullet:
+        case rvsHotspot:
+            if (item.picture) {
+                object.image = context.pictures.image(item.picture);
+                object.size = RichViewPictureCache::displaySize(*item.picture, object.image, style);
+                object.kind = object.image.isNull() ? Object::Kind::Placeholder : Object::Kind::Picture;
+            } else {
+                object.size = m_placeholder.size();
+            }
+            break;
+        case rvsComponent:
+            if (item.control && item.control->widget() && item.intProperty(QStringLiteral("visible")) != 0) {
+                object.kind = Object::Kind::Control;
+                object.control = item.control->widget();
+                object.size = object.control->size();
+                const int shift = item.intProperty(QStringLiteral("vshift"));
+                object.shift = item.intProperty(QStringLiteral("vshiftabs")) != 0 ? shift
+                                                                                    : shift * object.size.height() / 100;
+            } else {
+                object.kind = Object::Kind::Control;
+                object.size = QSize(0, 0);
+            }
+            break;
+        case rvsTable:
+            if (item.table && context.depth < kMaxTableDepth) {
+                object.kind = Object::Kind::Table;
+                object.table = std::make_shared<Table>(context, *item.table, available);
+                object.size = object.table->size;
+            } else {
+                object.size = m_placeholder.size();
+            }
+            break;
+        case rvsBreak:
+            object.kind = Object::Kind::Break;
+            object.size = QSize(available - 2, kBreakHeight);
+            break;
+        default:
+            object.size = m_placeholder.size();
+            break;
+        }
+        QTextCharFormat format;
+        format.setObjectType(RichViewObjectHandler::kObjectType);
+        format.setProperty(RichViewObjectHandler::kObjectIndex, int(m_objects.size()));
+        switch (item.vAlign) {
+        case rvvaMiddle:
+        case rvvaAbsMiddle:
+            format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            break;
+        case rvvaAbsTop:
+            format.setVerticalAlignment(QTextCharFormat::AlignTop);
+            break;
+        case rvvaAbsBottom:
+            format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+            break;
+        default:
+            break;
+        }
+        m_objects.push_back(std::move(object));
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        m_itemLength.push_back(1);
+        ++pos;
+    }
+    m_document->setTextWidth(m_wrapWidth);
+    const QSizeF size = m_document->size();
+    m_height = int(std::ceil(size.height()));
+    m_naturalWidth = int(std::ceil(m_document->idealWidth()));
+}
+
+QSizeF RichViewParagraph::objectSize(int index) const
+{
+    if (index < 0 || index >= int(m_objects.size()))
+        return {};
+    return QSizeF(m_objects[std::size_t(index)].size);
+}
+
+void RichViewParagraph::drawObject(QPainter& painter, const QRectF& rect, int index) const
+{
+    if (index < 0 || index >= int(m_objects.size()))
+        return;
+    const Object& object = m_objects[std::size_t(index)];
+    const QRectF at = rect.translated(0, -object.shift);
+    switch (object.kind) {
+    case Object::Kind::Picture:
+        painter.drawImage(at, object.image);
+        break;
+    case Object::Kind::Placeholder:
+        painter.drawImage(QRectF(at.topLeft(), QSizeF(m_placeholder.size())), m_placeholder);
+        break;
+    case Object::Kind::Table:
+        if (object.table)
+            object.table->draw(painter, at.topLeft(), QPalette());
+        break;
+    case Object::Kind::Break: {
+        painter.save();
+        painter.setPen(QPen(Qt::gray, 1));
+        const qreal y = at.center().y();
+        painter.drawLine(QPointF(at.left(), y), QPointF(at.right(), y));
+        painter.restore();
+        break;
+    }
+    case Object::Kind::Control:
+        break; // the control's widget draws itself
+    }
+}
+
+int RichViewParagraph::position(int relItem, int offset) const
+{
+    if (m_itemStart.empty())
+        return 0;
+    relItem = std::clamp(relItem, 0, itemCount() - 1);
+    const int start = m_itemStart[std::size_t(relItem)];
+    const int length = m_itemLength[std::size_t(relItem)];
+    if (m_itemIsText[std::size_t(relItem)])
+        return start + std::clamp(offset - 1, 0, length);
+    return offset <= 0 ? start : start + length;
+}
+
+std::pair<int, int> RichViewParagraph::itemOffset(int position) const
+{
+    if (m_itemStart.empty())
+        return {0, 0};
+    // The last item starting at or before the position...
+    auto it = std::upper_bound(m_itemStart.begin(), m_itemStart.end(), position);
+    int rel = std::max(0, int(it - m_itemStart.begin()) - 1);
+    // ...and at a seam the one before, unless only the later one is text.
+    while (rel > 0 && m_itemStart[std::size_t(rel)] == position
+           && m_itemStart[std::size_t(rel - 1)] + m_itemLength[std::size_t(rel - 1)] == position
+           && !(m_itemIsText[std::size_t(rel)] && !m_itemIsText[std::size_t(rel - 1)]))
+        --rel;
+    const std::size_t r = std::size_t(rel);
+    const int inside = std::clamp(position - m_itemStart[r], 0, m_itemLength[r]);
+    if (m_itemIsText[r])
+        return {rel, inside + 1};
+    return {rel, inside * 2 >= m_itemLength[r] && inside > 0 ? 1 : 0};
+}
+
+int RichViewParagraph::hitTest(const QPointF& point) const
+{
+    const int hit = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
+    return std::max(0, hit);
+}
+
+QRectF RichViewParagraph::cursorRect(int position) const
+{
+    const QTextBlock block = m_document->firstBlock();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return QRectF(0, 0, 1, m_height);
+    const int rel = std::clamp(position - block.position(), 0, block.length() - 1);
+    QTextLine line = layout->lineForTextPosition(rel);
+    if (!line.isValid())
+        line = layout->lineAt(layout->lineCount() - 1);
+    const qreal x = line.cursorToX(rel);
+    const QPointF origin = layout->position();
+    return QRectF(origin.x() + x, origin.y() + line.y(), 1, line.height());
+}
+
+int RichViewParagraph::lineStart(int position) const
+{
+    const QTextBlock block = m_document->firstBlock();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return 0;
+    const QTextLine line = layout->lineForTextPosition(std::clamp(position, 0, block.length() - 1));
+    return line.isValid() ? line.textStart() : 0;
+}
+
+int RichViewParagraph::lineEnd(int position) const
+{
+    const QTextBlock block = m_document->firstBlock();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return 0;
+    const QTextLine line = layout->lineForTextPosition(std::clamp(position, 0, block.length() - 1));
+    if (!line.isValid())
+        return 0;
+    int end = line.textStart() + line.textLength();
+    // Not behind the line's separator or the space it wrapped at: that is the next line.
+    const QString text = block.text();
+    if (line.lineNumber() + 1 < layout->lineCount() && end > line.textStart()
+        && (text.at(end - 1) == QChar::LineSeparator || text.at(end - 1).isSpace()))
+        --end;
+    return std::min(end, int(text.size()));
+}
+
+QRectF RichViewParagraph::objectRect(const Object& object) const
+{
+    const QTextBlock block = m_document->firstBlock();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    const QTextLine line = layout->lineForTextPosition(object.position);
+    if (!line.isValid())
+        return {};
+    const QPointF origin = layout->position();
+    const qreal x = origin.x() + line.cursorToX(object.position);
+    const qreal h = object.size.height();
+    qreal top = line.y() + line.ascent() - h;
+    if (object.vAlign == rvvaMiddle || object.vAlign == rvvaAbsMiddle)
+        top = line.y() + (line.height() - h) / 2;
+    else if (object.vAlign == rvvaAbsTop)
+        top = line.y();
+    else if (object.vAlign == rvvaAbsBottom)
+        top = line.y() + line.height() - h;
+    return QRectF(x, origin.y() + top - object.shift, object.size.width(), h);
+}
+
+std::vector<RichViewParagraph::PlacedControl> RichViewParagraph::controls() const
+{
+    std::vector<PlacedControl> placed;
+    for (const Object& object : m_objects) {
+        if (object.kind == Object::Kind::Control && object.control)
+            placed.push_back({object.control, objectRect(object).toRect()});
+    }
+    return placed;
+}
+
+void RichViewParagraph::draw(QPainter& painter, const QPointF& topLeft, int selectionFrom, int selectionTo,
+                             const QPalette& palette) const
+{
+    painter.save();
+    painter.translate(topLeft);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    if (selectionFrom >= 0 && selectionTo > selectionFrom) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(m_document.get());
+        selection.cursor.setPosition(selectionFrom);
+        selection.cursor.setPosition(std::min(selectionTo, m_document->characterCount() - 1), QTextCursor::KeepAnchor);
+        selection.format.setBackground(palette.brush(QPalette::Highlight));
+        selection.format.setForeground(palette.brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    m_document->documentLayout()->draw(&painter, context);
+    if (m_border.style != 0 && m_border.width > 0 && m_border.sides != 0) {
+        painter.setPen(QPen(QColor::fromRgba(m_border.color), m_border.width));
+        const QRectF r(0, 0, m_wrapWidth, m_height);
+        if (m_border.sides & 1)
+            painter.drawLine(r.topLeft(), r.bottomLeft());
+        if (m_border.sides & 2)
+            painter.drawLine(r.topLeft(), r.topRight());
+        if (m_border.sides & 4)
+            painter.drawLine(r.topRight(), r.bottomRight());
+        if (m_border.sides & 8)
+            painter.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    painter.restore();
+}
+
+QSizeF RichViewObjectHandler::intrinsicSize(QTextDocument* document, int position, const QTextFormat& format)
+{
+    (void)document;
+    (void)position;
+    return m_paragraph.objectSize(format.intProperty(kObjectIndex));
+}
+
+void RichViewObjectHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
+                                       const QTextFormat& format)
+{
+    (void)document;
+    (void)position;
+    m_paragraph.drawObject(*painter, rect, format.intProperty(kObjectIndex));
+}

@@ -1,0 +1,64 @@
+#include "platform/richview/widget/rich_view_picture_cache.h"
+
+#include "platform/ole/dib_image.h"
+#include "platform/ole/wmf_player.h"
+#include "platform/richview/rv_style.h"
+
+#include <QPainter>
+
+namespace {
+
+// Bounds a metafile is rendered within: a damaged size must not allocate without limit.
+constexpr int kMaxRenderSide = 4000;
+
+} // namespace
+
+QImage RichViewPictureCache::image(const std::shared_ptr<const RichPicture>& picture)
+{
+    if (!picture)
+        return {};
+    auto it = m_images.find(picture.get());
+    if (it != m_images.end() && !it->picture.expired())
+        return it->image;
+    // A long editing session leaves entries of pictures gone; drop them now and then.
+    if (m_images.size() > 256) {
+        for (auto e = m_images.begin(); e != m_images.end();)
+            e = e->picture.expired() ? m_images.erase(e) : std::next(e);
+    }
+    QImage decoded = decode(*picture);
+    m_images.insert(picture.get(), Entry{picture, decoded});
+    return decoded;
+}
+
+QSize RichViewPictureCache::displaySize(const RichPicture& picture, const QImage& decoded, const RVStyle& style)
+{
+    if (picture.size.isValid() && !picture.size.isEmpty())
+        return picture.size.boundedTo(QSize(kMaxRenderSide, kMaxRenderSide));
+    if (!decoded.isNull())
+        return decoded.size().boundedTo(QSize(kMaxRenderSide, kMaxRenderSide));
+    return style.invalidPicture().size();
+}
+
+QImage RichViewPictureCache::decode(const RichPicture& picture)
+{
+    const QByteArray format = picture.format.toLower();
+    if (format == "wmf") {
+        QSize size = picture.size.isValid() && !picture.size.isEmpty() ? picture.size : QSize(100, 100);
+        size = size.boundedTo(QSize(kMaxRenderSide, kMaxRenderSide));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool played = WmfPlayer::play(picture.data, painter, QRect(QPoint(0, 0), size));
+        painter.end();
+        return played ? image : QImage();
+    }
+    if (format == "emf")
+        return {}; // no player for enhanced metafiles: the placeholder stands in
+    if (format == "dib")
+        return DibImage::fromDib(picture.data);
+    QImage image;
+    if (!image.loadFromData(picture.data))
+        return {};
+    return image;
+}
