@@ -4,6 +4,7 @@
 // document is read in a child process of its own, so that its peak memory is its own.
 //
 //   rtf_bench [--tasks N]          (default: 1000 and 5000)
+//   rtf_bench --file FILE          (one document through both builders)
 //   rtf_bench --child FILE         (internal: one measurement)
 //
 // Goals: reading at least a third of the bare pass's speed; peak memory under 4 x the file
@@ -199,6 +200,24 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == u"--child")
         return child(args[2]);
+    if (args.size() >= 3 && args[1] == u"--file") {
+        // One document through both builders, for looking at a particular file.
+        QFile in(args[2]);
+        if (!in.open(QIODevice::ReadOnly))
+            return 2;
+        const QByteArray rtf = in.readAll();
+        auto t = Clock::now();
+        RVStyle style;
+        const RichDocument document = rtfToRichDocument(rtf, style);
+        const double rich = seconds(t);
+        t = Clock::now();
+        QTextDocument text;
+        RtfTextDocumentBuilder::read(rtf, text);
+        std::printf("%s: %.1f MB, rich document %.3f s (%d items), QTextDocument %.3f s (%d blocks), peak %ld MB\n",
+            qPrintable(args[2]), rtf.size() / 1e6, rich, document.itemCount(), seconds(t), text.blockCount(),
+            peakRssKb() / 1024);
+        return 0;
+    }
 
     QList<int> taskCounts{1000, 5000};
     const qsizetype at = args.indexOf(QStringLiteral("--tasks"));

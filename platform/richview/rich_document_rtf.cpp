@@ -495,12 +495,13 @@ private:
             if (hit.jump == jump && hit.format == format)
                 return hit.styleNo;
         }
-        for (std::size_t i = 0; i < m_styleCache.size(); ++i) {
-            if (m_styleCache[i].jump == jump && m_styleCache[i].format == format) {
-                m_lastStyle = i;
-                return m_styleCache[i].styleNo;
-            }
+        const QByteArray key = charKey(format, jump);
+        if (auto it = m_styleIndex.constFind(key); it != m_styleIndex.cend()) {
+            m_lastStyle = *it;
+            return m_styleCache[*it].styleNo;
         }
+        if (m_styleCache.size() >= kMaxNewStyles)
+            return 0; // damage, not a document: no sheet grows by thousands of styles
         const TextStyle style = textStyleOf(format, jump);
         int number = -1;
         if (m_mode == RVReaderStyleMode::rvrsAddIfNeeded) {
@@ -520,10 +521,9 @@ private:
             if (number < 0)
                 number = 0;
         }
-        if (m_styleCache.size() < 4096) {
-            m_styleCache.push_back(CachedStyle{format, jump, number});
-            m_lastStyle = m_styleCache.size() - 1;
-        }
+        m_styleCache.push_back(CachedStyle{format, jump, number});
+        m_lastStyle = m_styleCache.size() - 1;
+        m_styleIndex.insert(key, m_lastStyle);
         return number;
     }
 
@@ -534,9 +534,15 @@ private:
         format.listIndex = -1;
         format.listLevel = 0;
         format.pageBreakBefore = false;
-        for (const CachedPara& hit : m_paraCache)
-            if (hit.format == format)
-                return hit.paraNo;
+        if (m_lastPara < m_paraCache.size() && m_paraCache[m_lastPara].format == format)
+            return m_paraCache[m_lastPara].paraNo;
+        const QByteArray key = paraKey(format);
+        if (auto it = m_paraIndex.constFind(key); it != m_paraIndex.cend()) {
+            m_lastPara = *it;
+            return m_paraCache[*it].paraNo;
+        }
+        if (m_paraCache.size() >= kMaxNewStyles)
+            return 0;
         const ParaStyle style = paraStyleOf(format);
         int number = -1;
         if (m_mode == RVReaderStyleMode::rvrsAddIfNeeded) {
@@ -556,8 +562,9 @@ private:
             if (number < 0)
                 number = 0;
         }
-        if (m_paraCache.size() < 4096)
-            m_paraCache.push_back(CachedPara{format, number});
+        m_paraCache.push_back(CachedPara{format, number});
+        m_lastPara = m_paraCache.size() - 1;
+        m_paraIndex.insert(key, m_lastPara);
         return number;
     }
 
@@ -568,6 +575,47 @@ private:
     std::vector<CachedStyle> m_styleCache;
     std::size_t m_lastStyle = 0;
     std::vector<CachedPara> m_paraCache;
+    std::size_t m_lastPara = 0;
+    QHash<QByteArray, std::size_t> m_styleIndex;
+    QHash<QByteArray, std::size_t> m_paraIndex;
+    static constexpr std::size_t kMaxNewStyles = 4096;
+
+    static void put(QByteArray& key, int value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); }
+    static void put(QByteArray& key, const QColor& color) { put(key, color.isValid() ? static_cast<int>(color.rgba()) : -1); put(key, color.isValid()); }
+    static void put(QByteArray& key, const QString& text)
+    {
+        put(key, static_cast<int>(text.size()));
+        key.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    static QByteArray charKey(const RtfCharFormat& f, bool jump)
+    {
+        QByteArray key;
+        key.reserve(96 + f.fontName.size() * 2);
+        put(key, f.fontName);
+        for (int v : {f.fontCharset, f.fontSize, int(f.bold), int(f.italic), int(f.underline), int(f.strike), int(f.caps),
+                      int(f.smallCaps), int(f.hidden), int(f.script), f.verticalOffset, f.scale, f.spacing, int(jump)})
+            put(key, v);
+        put(key, f.color);
+        put(key, f.highlight);
+        put(key, f.background);
+        return key;
+    }
+    static QByteArray paraKey(const RtfParaFormat& p)
+    {
+        QByteArray key;
+        put(key, p.styleName);
+        for (int v : {int(p.alignment), p.leftIndent, p.rightIndent, p.firstIndent, p.spaceBefore, p.spaceAfter,
+                      p.lineSpacing, int(p.lineSpacingMultiple), int(p.keepTogether), int(p.keepWithNext)})
+            put(key, v);
+        for (const RtfBorder* b : {&p.borderLeft, &p.borderTop, &p.borderRight, &p.borderBottom}) {
+            put(key, b->style);
+            put(key, b->width);
+            put(key, b->space);
+            put(key, b->color);
+        }
+        put(key, p.shading);
+        return key;
+    }
     std::vector<int> m_listNumbers;
     RtfCharFormat m_lastFormat;
     QString m_href;

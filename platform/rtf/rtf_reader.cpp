@@ -296,7 +296,14 @@ struct Field {
 struct TableLevel {
     bool rowOpen = false;
     bool cellOpen = false;
+    int cells = 0; // in the open row
 };
+
+// Word allows 63 cells a row; a row of more (damage) goes on in a new row, so that no builder
+// gets a table thousands of columns wide.
+constexpr int kMaxCellsPerRow = 256;
+// Word nests tables a few levels deep; deeper levels of a damaged file join the deepest one.
+constexpr int kMaxTableDepth = 16;
 
 // The target of a HYPERLINK field instruction: its first argument, "#bookmark" with \l.
 QString hyperlinkTarget(const QString& instruction)
@@ -475,6 +482,7 @@ struct RtfReader::Private {
     QHash<int, ListDef> listsById;
     QHash<int, int> overrides; // \ls number -> \listid
     std::vector<RtfList> announced;
+    QHash<QString, int> announcedByKey;
     QHash<int, int> indexByLs;
     RtfList currentList;
     int currentListId = 0;
@@ -514,7 +522,7 @@ struct RtfReader::Private {
     int wantedTableLevel() const
     {
         const State& s = stack.back();
-        return s.inTable ? std::clamp(s.itap, 1, 64) : 0;
+        return s.inTable ? std::clamp(s.itap, 1, kMaxTableDepth) : 0;
     }
     void flushRun();
     void beginContent();
@@ -1592,13 +1600,18 @@ void RtfReader::Private::setBorderStyle(int style)
 
 int RtfReader::Private::announce(const RtfList& list)
 {
-    for (std::size_t i = 0; i < announced.size(); ++i)
-        if (announced[i] == list)
-            return static_cast<int>(i);
+    // Old numbering (\pn) announces a list per paragraph: equal lists are found by a key.
+    QString key;
+    for (const RtfListLevel& l : list.levels)
+        key += QString::number(static_cast<int>(l.kind)) + u'|' + QString::number(l.startAt) + u'|' + l.formatString
+            + u'|' + l.fontName + u'|' + QString::number(l.leftIndent) + u'|' + QString::number(l.firstIndent) + u'\n';
+    if (auto it = announcedByKey.constFind(key); it != announcedByKey.cend())
+        return *it;
     if (announced.size() >= 4096)
         return -1;
     announced.push_back(list);
     const int index = static_cast<int>(announced.size()) - 1;
+    announcedByKey.insert(key, index);
     flushRun();
     builder.listDefined(index, list);
     return index;
@@ -1764,7 +1777,7 @@ void RtfReader::Private::endParagraph(bool pageBreak)
 
 void RtfReader::Private::ensureTableLevel(int level)
 {
-    level = std::min(level, 64);
+    level = std::min(level, kMaxTableDepth);
     if (static_cast<int>(tables.size()) == level && (level == 0 || tables.back().cellOpen))
         return;
     if (paraPending && static_cast<int>(tables.size()) != level) {
@@ -1786,10 +1799,12 @@ void RtfReader::Private::ensureTableLevel(int level)
         if (!t.rowOpen) {
             builder.rowStart();
             t.rowOpen = true;
+            t.cells = 0;
         }
         if (!t.cellOpen) {
             builder.cellStart();
             t.cellOpen = true;
+            ++t.cells;
         }
     }
 }
@@ -1819,21 +1834,27 @@ void RtfReader::Private::cellEnd(int level)
 {
     if (suppressed())
         return;
-    level = std::min(level, 64);
+    level = std::min(level, kMaxTableDepth);
     // A cell whose paragraphs lack \intbl still belongs to the table it ends.
     ensureTableLevel(level);
     flushRun();
     builder.paragraphEnd(paraFormatForEmit(level), false);
     paraPending = false;
     builder.cellEnd();
-    tables.back().cellOpen = false;
+    TableLevel& t = tables.back();
+    t.cellOpen = false;
+    if (t.cells >= kMaxCellsPerRow) {
+        const std::size_t index = tables.size() - 1;
+        builder.rowEnd(index < rowDefs.size() ? rowDefs[index] : RtfRowFormat{});
+        t.rowOpen = false;
+    }
 }
 
 void RtfReader::Private::rowEnd(int level)
 {
     if (suppressed())
         return;
-    level = std::min(level, 64);
+    level = std::min(level, kMaxTableDepth);
     if (static_cast<int>(tables.size()) < level)
         return; // no such table open
     while (static_cast<int>(tables.size()) > level)

@@ -336,3 +336,16 @@ TEST(RtfReader, SymbolFontBulletsKeepTheirByteCodes)
     EXPECT_EQ(b.lists[0].levels[0].fontName, QStringLiteral("Symbol"));
     EXPECT_EQ(b.lists[0].levels[1].formatString, QStringLiteral("o"));
 }
+
+TEST(RtfReader, RowsOfThousandsOfCellsAreBrokenIntoRows)
+{
+    QByteArray rtf = "{\\rtf1 \\intbl ";
+    for (int i = 0; i < 1000; ++i)
+        rtf += "x\\cell ";
+    rtf += "\\row}";
+    RecordingBuilder b = readRtf(rtf);
+    EXPECT_EQ(b.events.count(QStringLiteral("/cell")), 1000);
+    EXPECT_EQ(b.events.count(QStringLiteral("row")), 4);
+    EXPECT_EQ(b.events.count(QStringLiteral("/row")), 4);
+    EXPECT_EQ(b.events.count(QStringLiteral("table")), 1);
+}

@@ -224,6 +224,15 @@ const QTextCharFormat& RtfTextDocumentBuilder::cachedFormat(const RtfCharFormat&
         m_lastFormat = format;
         m_lastCharFormat = charFormat(format);
         m_haveLastFormat = true;
+        // QTextDocument compares formats with equal hashes one by one, and font names hash
+        // alike: a damaged file with tens of thousands of fonts would take minutes. Past
+        // kMaxFonts names the text keeps the document's default font.
+        if (!format.fontName.isEmpty() && !m_fonts.contains(format.fontName)) {
+            if (m_fonts.size() < kMaxFonts)
+                m_fonts.insert(format.fontName);
+            else
+                m_lastCharFormat.clearProperty(QTextFormat::FontFamilies);
+        }
     }
     return m_lastCharFormat;
 }
@@ -416,8 +425,12 @@ void RtfTextDocumentBuilder::rowStart()
         return;
     Table& t = m_tables.back();
     ++t.row;
+    // Rows and columns grow by doubling: QTextTable lays out its whole cell grid again after
+    // each change, so a row at a time would be quadratic on long tables. The surplus goes at
+    // the table's end.
     if (t.row >= t.table->rows())
-        t.table->appendRows(1);
+        t.table->appendRows(std::clamp(t.table->rows(), 1, std::max(1, 4096 / std::max(1, t.table->columns()))));
+    t.usedRows = std::max(t.usedRows, t.row + 1);
     t.column = -1;
 }
 
@@ -430,7 +443,8 @@ void RtfTextDocumentBuilder::cellStart()
         rowStart();
     ++t.column;
     if (t.column >= t.table->columns())
-        t.table->appendColumns(1);
+        t.table->appendColumns(1); // rows are many, columns few
+    t.usedColumns = std::max(t.usedColumns, t.column + 1);
     m_cursor = t.table->cellAt(t.row, t.column).firstCursorPosition();
     m_needBlock = false;
 }
@@ -450,6 +464,10 @@ void RtfTextDocumentBuilder::tableEnd()
     Table t = m_tables.back();
     m_tables.pop_back();
     QTextTable* table = t.table;
+    if (table->rows() > std::max(1, t.usedRows))
+        table->removeRows(std::max(1, t.usedRows), table->rows() - std::max(1, t.usedRows));
+    if (table->columns() > std::max(1, t.usedColumns))
+        table->removeColumns(std::max(1, t.usedColumns), table->columns() - std::max(1, t.usedColumns));
     // Column widths from the widest row definition; merges as the rows gave them.
     const RtfRowFormat* widest = nullptr;
     for (const RtfRowFormat& row : t.rows)

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
@@ -77,6 +78,8 @@ private:
         QTextTable* table = nullptr;
         int row = -1;
         int column = -1;
+        int usedRows = 0;
+        int usedColumns = 0;
         std::vector<RtfRowFormat> rows;
     };
 
@@ -101,4 +104,6 @@ private:
     QString m_pendingListText;
     RtfCharFormat m_pendingListTextFormat;
     int m_pictureCount = 0;
+    QSet<QString> m_fonts;
+    static constexpr qsizetype kMaxFonts = 256;
 };
