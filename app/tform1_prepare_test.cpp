@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 #include "olecontainer/tolecontainer.h"
+#include "platform/ole/compound_file.h"
 #include "platform/ole/ole_test_objects.h"
 #include "platform/rtf/ole1_stream.h"
 #include "platform/richedit/conversion_list.h"
@@ -95,10 +96,29 @@ TEST_F(PrepareDocument, TheSampleMovesIntoTheWorkingDocumentWithoutMarkers)
     EXPECT_FALSE(working.contains(QStringLiteral("°@")));
     EXPECT_EQ(form.Editor->document()->toPlainText(), source);
     EXPECT_EQ(form.RE->selectionBounds().endItem, 0);
-    // Without objects the clipboard ends holding the whole source document.
+    // The sample's formula became a live container; its picture is gone.
+    ASSERT_EQ(containerStorages(form.RE->document()).size(), 1);
+    EXPECT_EQ(CompoundFile::progId(containerStorages(form.RE->document()).front()), QStringLiteral("Equation.3"));
+    EXPECT_EQ(countItems(form.RE->document(), rvsPicture), 1); // the triangle of task 2
+}
+
+TEST_F(PrepareDocument, WithoutObjectsTheClipboardEndsHoldingTheWholeSource)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.rtf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1\\ansi aufgabe=1\\par Text\\par L\\'f6sung=1\\par Ende\\par}");
+    file.close();
+    open(path);
+    ui.log.clear();
+    form.RunBtn->click();
+    EXPECT_EQ(ui.log, (QStringList{QStringLiteral("busy"), QStringLiteral("focus: Edit1"), QStringLiteral("default")}));
+    EXPECT_EQ(form.RE->document().plainText(), QStringLiteral("aufgabe=1\nText\nLösung=1\nEnde"));
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     ASSERT_NE(clipboard, nullptr);
-    EXPECT_TRUE(clipboard->text().contains(QStringLiteral("aufgabe=4")));
+    EXPECT_TRUE(clipboard->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_EQ(clipboard->text(), form.Editor->document()->toPlainText());
 }
 
 TEST_F(PrepareDocument, RunningAgainRebuildsTheSameWorkingDocument)

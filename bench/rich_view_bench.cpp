@@ -1,6 +1,7 @@
 // Speed of the rich document on a long document: range copy and paste through the clipboard,
 // marker search and deletion, and the own format's save and load.
 #include "platform/richview/rich_view_editor.h"
+#include "platform/richview/widget/rich_view_edit.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -69,6 +70,42 @@ void report(const char* what, double value, const char* unit, const char* goal, 
     std::printf("%-52s %10.1f %-5s goal %-10s %s\n", what, value, unit, goal, met ? "met" : "MISSED");
 }
 
+template <typename Source, typename Target>
+void copyRanges(const char* what, Source& re, Target& target)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int per = kItems / kRanges;
+    qint64 pastedItems = 0;
+    for (int r = 0; r < kRanges; ++r) {
+        target.clear();
+        target.deleteUnusedStyles(true, true, true);
+        re.selectRange(r * per, 0, r * per + per - 1, 999);
+        re.copy();
+        target.paste();
+        target.format();
+        target.scrollToTop();
+        pastedItems += target.itemCount();
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    report(what, ms, "ms", "< 1000 ms", ms < 1000 && pastedItems == kItems);
+}
+
+template <typename Editor>
+void deleteMarkers(const char* what, Editor& re)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int found = 0;
+    re.selectRange(0, 1, 0, 1);
+    while (re.searchText(QStringLiteral("°@"))) {
+        re.deleteSelection();
+        ++found;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    report(what, ms, "ms", "< 500 ms", ms < 500 && found == kMarkers);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,21 +128,7 @@ int main(int argc, char** argv)
     {
         RVStyle targetStyle;
         RichViewEditor target(targetStyle);
-        QElapsedTimer timer;
-        timer.start();
-        const int per = kItems / kRanges;
-        qint64 pastedItems = 0;
-        for (int r = 0; r < kRanges; ++r) {
-            target.clear();
-            target.deleteUnusedStyles(true, true, true);
-            re.selectRange(r * per, 0, r * per + per - 1, 999);
-            re.copy();
-            target.paste();
-            pastedItems += target.itemCount();
-        }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("  (%lld items pasted)\n", static_cast<long long>(pastedItems));
-        report("select, copy and paste 2,000 ranges", ms, "ms", "< 1000 ms", ms < 1000 && pastedItems == kItems);
+        copyRanges("select, copy and paste 2,000 ranges", re, target);
     }
 
     // 2. Own format save and load of the whole document; the best of three runs, as the
@@ -141,18 +164,21 @@ int main(int argc, char** argv)
     }
 
     // 3. Markers found by forward search from the caret and deleted, as the preparation does.
+    deleteMarkers("find and delete 5,000 markers", re);
+
+    // The same with the program's editors, views that lay out what they show.
     {
-        QElapsedTimer timer;
-        timer.start();
-        int found = 0;
-        re.selectRange(0, 1, 0, 1);
-        while (re.searchText(QStringLiteral("°@"))) {
-            re.deleteSelection();
-            ++found;
-        }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("  (%d markers deleted)\n", found);
-        report("find and delete 5,000 markers", ms, "ms", "< 500 ms", ms < 500 && found == kMarkers);
+        RVStyle viewStyle;
+        setUpStyles(viewStyle);
+        RichViewEdit view(viewStyle);
+        view.resize(700, 500);
+        view.setDocument(makeDocument());
+        view.format();
+        RVStyle targetStyle;
+        RichViewEdit target(targetStyle);
+        target.resize(560, 300);
+        copyRanges("the same 2,000 ranges between views", view, target);
+        deleteMarkers("the same 5,000 markers in a view", view);
     }
     return 0;
 }

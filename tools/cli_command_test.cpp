@@ -136,6 +136,8 @@ TEST_F(CliTest, TheSampleDocumentIsExportedAndInspected)
     EXPECT_TRUE(out.front().startsWith(QStringLiteral("4 Lektionen"))) << listing.toStdString();
     for (const char* expected : {"Lektion 1: Clausur=18991230", "Indent=L", "  Benutzer: Frau Müller", "  Fach: Mathematik",
                                  "    | Berechne 3/4 + 5/6", "    | 3/4 + 5/6 = 9/12 + 10/12 = 19/12 = 1 7/12",
+                                 "  Body2: 0 Bilder, 1 Objekte, 0 Tabellen",
+                                 "    Objekt 1: Klasse Equation.3, Ansicht 1, Speicher ",
                                  "  Body1: 1 Bilder, 0 Objekte, 0 Tabellen", "  Body1: 0 Bilder, 0 Objekte, 1 Tabellen",
                                  "    | 24"})
         EXPECT_TRUE(listing.contains(QString::fromUtf8(expected))) << expected << "\n" << listing.toStdString();
