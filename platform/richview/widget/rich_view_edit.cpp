@@ -5,7 +5,9 @@
 #include "platform/ui/platform_error.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -558,6 +560,30 @@ void RichViewEdit::mouseDoubleClickEvent(QMouseEvent* event)
     m_anchor = start;
     selectRange(start.item, start.offset, end.item, end.offset);
     m_dragging = true;
+}
+
+void RichViewEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const bool editable = !readOnly();
+    menu.addAction(QStringLiteral("Rückgängig"), this, [this] { undo(); })->setEnabled(editable && canUndo());
+    menu.addAction(QStringLiteral("Wiederherstellen"), this, [this] { redo(); })->setEnabled(editable && canRedo());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Ausschneiden"), this, [this] {
+        copy();
+        deleteSelection();
+    })->setEnabled(editable && hasSelection());
+    menu.addAction(QStringLiteral("Kopieren"), this, [this] { copy(); })->setEnabled(hasSelection());
+    menu.addAction(QStringLiteral("Einfügen"), this, [this] { pasteSafely(); })->setEnabled(editable);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Alles markieren"), this, [this] {
+        if (itemCount() > 0) {
+            const RichViewCaret start = RichViewCaret::start(*this);
+            const RichViewCaret end = RichViewCaret::end(*this);
+            selectRange(start.item, start.offset, end.item, end.offset);
+        }
+    })->setEnabled(itemCount() > 0);
+    menu.exec(event->globalPos());
 }
 
 void RichViewEdit::focusInEvent(QFocusEvent* event)
