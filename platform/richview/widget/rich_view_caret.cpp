@@ -7,9 +7,11 @@ namespace {
 // A word step looks this far at most, so a key press never walks a whole long document.
 constexpr int kWordStepLimit = 10000;
 
+// Where a paragraph or a line inside one begins, the end of the item before is another place.
 bool startsParagraph(const RichViewEditor& editor, int item)
 {
-    return item == 0 || editor.document().item(item).paragraphStart;
+    const RichItem& it = editor.document().item(item);
+    return item == 0 || it.paragraphStart || it.lineBreak;
 }
 
 // The character right after the position inside its paragraph: 0 for a non-text item or the

@@ -56,6 +56,11 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (m_relayoutAll) {
+            m_relayoutAll = false;
+            m_layout->rebuild();
+            viewport()->update();
+        }
         layoutVisible();
         updateScrollBars();
         placeControls();
@@ -155,6 +160,8 @@ void RichViewEdit::placeControls()
                     w->show();
                 }
                 w->move(placed.rect.topLeft() + QPoint(int(offset.x()), int(offset.y()) + m_layout->top(p)));
+                if (!w->property("pultimpPlaced").toBool())
+                    w->installEventFilter(this); // a control that changes its size moves the text
                 w->setProperty("pultimpPlaced", true);
                 w->setProperty("pultimpOnScreen", true);
             }
@@ -457,7 +464,10 @@ bool RichViewEdit::handleEditKey(QKeyEvent* event)
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        insertParagraphBreak();
+        if (event->modifiers() & Qt::ShiftModifier)
+            insertLineBreak();
+        else
+            insertParagraphBreak();
         ensureCaretVisible();
         return true;
     case Qt::Key_Tab:
@@ -500,6 +510,15 @@ bool RichViewEdit::event(QEvent* event)
         }
     }
     return QAbstractScrollArea::event(event);
+}
+
+bool RichViewEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched->parent() == viewport()) {
+        m_relayoutAll = true; // rare: a control took a new size (the layout has the old one)
+        scheduleRefresh();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void RichViewEdit::inputMethodEvent(QInputMethodEvent* event)

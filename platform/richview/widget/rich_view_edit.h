@@ -52,6 +52,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void onItemsChanged(int firstItem, int lastItem) override;
     void onSelectionChanged() override;
@@ -81,6 +82,7 @@ private:
     QTimer m_refresh;
     // Changes while hidden (REL and RER are never shown) only mark the layout stale.
     mutable bool m_stale = false;
+    bool m_relayoutAll = false; // a control changed its size
     bool m_caretShown = true;
     bool m_dragging = false;
     RichViewCaret m_anchor;

@@ -167,6 +167,21 @@ TEST_F(RichViewEditTest, BackspaceDeleteAndEnterEdit)
     key(Qt::Key_Home, Qt::ControlModifier);
     key(Qt::Key_Backspace); // nothing before the start
     EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
+
+    // Shift+Enter breaks the line inside the paragraph; the break is one step for the caret
+    // and Backspace takes it away.
+    key(Qt::Key_Right);
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("e\nll"));
+    EXPECT_EQ(caret(), (RichViewCaret{1, 1}));
+    const int secondLine = edit.caretRect().top();
+    key(Qt::Key_Left);
+    EXPECT_EQ(caret(), (RichViewCaret{0, 2}));
+    EXPECT_LT(edit.caretRect().top(), secondLine);
+    key(Qt::Key_Right);
+    EXPECT_EQ(caret(), (RichViewCaret{1, 1}));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
 }
 
 TEST_F(RichViewEditTest, AnUndoGroupIsUndoneAsOneStepAndRedone)
@@ -308,6 +323,12 @@ TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
     EXPECT_LE(widget->y() + widget->height() + 5, line.bottom() + 1);
     key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_GT(edit.caretRect().top(), line.bottom()); // "after" below the tall line
+
+    // A control that grows pushes the text after it down.
+    const int afterTop = edit.caretRect().top();
+    widget->resize(50, 200);
+    QApplication::processEvents();
+    EXPECT_GE(edit.caretRect().top(), afterTop + 200 - 90 - 5);
 }
 
 TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
