@@ -23,7 +23,10 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(m_previous); }
 
-    QString dataPath(const QString& name) const { return m_root.filePath(QStringLiteral("Lehrpult/data/") + name); }
+    QString dataPath(const QString& name) const
+    {
+        return m_root.filePath(QStringLiteral("Lehrpult/data/") + name);
+    }
 
     QTemporaryDir m_root;
     QString m_previous;
@@ -34,7 +37,7 @@ protected:
 TEST_F(TemplateAtStart, FormShowMakesTheWorkFileAndEmptiesTheLessonTable)
 {
     ASSERT_TRUE(QFile::copy(testpaths::sourceDir() + QStringLiteral("/data/qdx.xml"),
-                            dataPath(QStringLiteral("system/qdx.xml"))));
+        dataPath(QStringLiteral("system/qdx.xml"))));
     TForm1 form(m_ui, m_clock);
     form.Lessons.QDX.insert();
     form.Lessons.QDX.post();
@@ -51,7 +54,8 @@ TEST_F(TemplateAtStart, MissingTemplateIsReportedAndTheBuiltInTableStays)
 {
     TForm1 form(m_ui, m_clock);
     form.FormShow();
-    EXPECT_TRUE(m_ui.messages().contains(QStringLiteral("Datei qdx.xml wird im Ordner data\\system benötigt.")));
+    EXPECT_TRUE(
+        m_ui.messages().contains(QStringLiteral("Datei qdx.xml wird im Ordner data\\system benötigt.")));
     EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("work.qdx"))));
     EXPECT_TRUE(form.Lessons.QDX.active());
     EXPECT_TRUE(form.Lessons.QDX.logChanges());

@@ -1,9 +1,8 @@
-// The binary datapacket reader on arbitrary bytes; what it accepts must write back and read
-// again to the same packet.
+// Arbitrary bytes as a binary datapacket, through the load the program makes. What loads must
+// save in both forms, and its binary form must load again to the same definition.
 #include "platform/dataset/binary_datapacket.h"
+#include "platform/dataset/client_dataset.h"
 #include "platform/ui/platform_error.h"
-
-#include <QBuffer>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,25 +10,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    Datapacket packet;
+    if (!BinaryDatapacket::hasSignature(bytes))
+        return 0; // the XML target covers the rest
+    ClientDataSet table;
     try {
-        packet = BinaryDatapacket::read(bytes);
+        table.loadFromBytes(bytes);
     } catch (const PlatformError&) {
+        if (table.active())
+            std::abort(); // a failed load leaves the table closed
         return 0;
     }
-    std::vector<const DataRecord*> records;
-    for (const DataRecord& record : packet.records)
-        records.push_back(&record);
-    QByteArray written;
-    QBuffer buffer(&written);
-    buffer.open(QIODevice::WriteOnly);
-    try {
-        BinaryDatapacket::write(buffer, packet.definition, records);
-    } catch (const PlatformError&) {
-        return 0; // a definition longer than its length word can hold is refused on writing
-    }
-    const Datapacket again = BinaryDatapacket::read(written);
-    if (!(again.definition == packet.definition) || again.records.size() != packet.records.size())
+    const QByteArray binary = table.saveToBytes(ClientDataSet::Format::Binary);
+    table.saveToBytes(ClientDataSet::Format::Xml);
+    ClientDataSet again;
+    again.loadFromBytes(binary);
+    if (!(again.definition() == table.definition()) || again.recordCount() != table.recordCount())
         std::abort();
     return 0;
 }

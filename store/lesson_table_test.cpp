@@ -9,51 +9,68 @@
 namespace {
 
 // The empty lesson table in the XML form, written out field by field.
-const QByteArray kEmptyTableXml =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  "
-    "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-    "<FIELD attrname=\"Clausur\" fieldtype=\"dateTime\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" Type=\"i4\" Roundtrip=\"True\"/></FIELD>"
-    "<FIELD attrname=\"Lesson\" fieldtype=\"dateTime\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" Type=\"i4\" Roundtrip=\"True\"/></FIELD>"
-    "<FIELD attrname=\"Indent\" fieldtype=\"string.uni\" WIDTH=\"2\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" Type=\"i4\" Roundtrip=\"True\"/></FIELD>"
-    "<FIELD attrname=\"Position\" fieldtype=\"i4\"/>"
-    "<FIELD attrname=\"Autornew\" fieldtype=\"string.uni\" WIDTH=\"50\"/>"
-    "<FIELD attrname=\"Autorupd\" fieldtype=\"string.uni\" WIDTH=\"50\"/>"
-    "<FIELD attrname=\"Datetimenew\" fieldtype=\"dateTime\"/>"
-    "<FIELD attrname=\"Datetimeupd\" fieldtype=\"dateTime\"/>"
-    "<FIELD attrname=\"Datefirstused\" fieldtype=\"dateTime\"/>"
-    "<FIELD attrname=\"Datelastused\" fieldtype=\"dateTime\"/>"
-    "<FIELD attrname=\"Clausurfirst\" fieldtype=\"dateTime\"/>"
-    "<FIELD attrname=\"Clausurlast\" fieldtype=\"dateTime\"/>"
-    "<FIELD attrname=\"Subject\" fieldtype=\"string.uni\" WIDTH=\"100\"/>"
-    "<FIELD attrname=\"Desc1\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
-    "<FIELD attrname=\"Desc2\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
-    "<FIELD attrname=\"Desc3\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
-    "<FIELD attrname=\"Desc4\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
-    "<FIELD attrname=\"Desc5\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
-    "<FIELD attrname=\"Int1\" fieldtype=\"i4\"/>"
-    "<FIELD attrname=\"Int2\" fieldtype=\"i4\"/>"
-    "<FIELD attrname=\"Int3\" fieldtype=\"i4\"/>"
-    "<FIELD attrname=\"Int4\" fieldtype=\"i4\"/>"
-    "<FIELD attrname=\"Int5\" fieldtype=\"i4\"/>"
-    "<FIELD attrname=\"Body1\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
-    "<FIELD attrname=\"Body2\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
-    "</FIELDS><PARAMS DEFAULT_ORDER=\"1 2 3\" PRIMARY_KEY=\"1 2 3\" UNIQUE_KEY=\"1 3 4 2\"/></METADATA>"
-    "<ROWDATA></ROWDATA></DATAPACKET>";
+const QByteArray kEmptyTableXml
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  "
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"Clausur\" fieldtype=\"dateTime\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" Type=\"i4\" "
+      "Roundtrip=\"True\"/></FIELD>"
+      "<FIELD attrname=\"Lesson\" fieldtype=\"dateTime\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" Type=\"i4\" "
+      "Roundtrip=\"True\"/></FIELD>"
+      "<FIELD attrname=\"Indent\" fieldtype=\"string.uni\" WIDTH=\"2\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" "
+      "Type=\"i4\" Roundtrip=\"True\"/></FIELD>"
+      "<FIELD attrname=\"Position\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"Autornew\" fieldtype=\"string.uni\" WIDTH=\"50\"/>"
+      "<FIELD attrname=\"Autorupd\" fieldtype=\"string.uni\" WIDTH=\"50\"/>"
+      "<FIELD attrname=\"Datetimenew\" fieldtype=\"dateTime\"/>"
+      "<FIELD attrname=\"Datetimeupd\" fieldtype=\"dateTime\"/>"
+      "<FIELD attrname=\"Datefirstused\" fieldtype=\"dateTime\"/>"
+      "<FIELD attrname=\"Datelastused\" fieldtype=\"dateTime\"/>"
+      "<FIELD attrname=\"Clausurfirst\" fieldtype=\"dateTime\"/>"
+      "<FIELD attrname=\"Clausurlast\" fieldtype=\"dateTime\"/>"
+      "<FIELD attrname=\"Subject\" fieldtype=\"string.uni\" WIDTH=\"100\"/>"
+      "<FIELD attrname=\"Desc1\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
+      "<FIELD attrname=\"Desc2\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
+      "<FIELD attrname=\"Desc3\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
+      "<FIELD attrname=\"Desc4\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
+      "<FIELD attrname=\"Desc5\" fieldtype=\"string.uni\" WIDTH=\"60\"/>"
+      "<FIELD attrname=\"Int1\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"Int2\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"Int3\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"Int4\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"Int5\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"Body1\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+      "<FIELD attrname=\"Body2\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+      "</FIELDS><PARAMS DEFAULT_ORDER=\"1 2 3\" PRIMARY_KEY=\"1 2 3\" UNIQUE_KEY=\"1 3 4 2\"/></METADATA>"
+      "<ROWDATA></ROWDATA></DATAPACKET>";
 
 // Header and definition of the binary form, put together byte by byte.
 class Bytes {
 public:
-    Bytes& u8(quint8 v) { m_bytes.append(char(v)); return *this; }
+    Bytes& u8(quint8 v)
+    {
+        m_bytes.append(char(v));
+        return *this;
+    }
     Bytes& u16(quint16 v) { return u8(v & 0xFF).u8(v >> 8); }
     Bytes& u32(quint32 v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Bytes& name(const char* text) { u8(quint8(qstrlen(text))); m_bytes.append(text); return *this; }
+    Bytes& name(const char* text)
+    {
+        u8(quint8(qstrlen(text)));
+        m_bytes.append(text);
+        return *this;
+    }
     Bytes& field(const char* fieldName, quint32 type, quint16 properties)
     {
         return name(fieldName).u32(type).u16(0x0010).u16(properties);
     }
     Bytes& provFlags() { return name("PROVFLAGS").u32(0x80010004).u32(7); }
     Bytes& width(quint16 v) { return name("WIDTH").u32(0x00020002).u16(v); }
-    Bytes& subtypeBinary() { name("SUBTYPE").u32(0x00490002).u16(7); m_bytes.append("Binary", 7); return *this; }
+    Bytes& subtypeBinary()
+    {
+        name("SUBTYPE").u32(0x00490002).u16(7);
+        m_bytes.append("Binary", 7);
+        return *this;
+    }
     QByteArray bytes() const { return m_bytes; }
 
 private:
@@ -104,13 +121,15 @@ TEST(LessonTable, EmptyTableWritesTheExpectedXml)
     // With the change log on, PARAMS lists the (empty) change log.
     table.QDX.setLogChanges(true);
     EXPECT_EQ(table.QDX.saveToBytes(ClientDataSet::Format::Xml).toStdString(),
-              QByteArray(kEmptyTableXml).replace("UNIQUE_KEY=\"1 3 4 2\"", "UNIQUE_KEY=\"1 3 4 2\" CHANGE_LOG=\"\"").toStdString());
+        QByteArray(kEmptyTableXml)
+            .replace("UNIQUE_KEY=\"1 3 4 2\"", "UNIQUE_KEY=\"1 3 4 2\" CHANGE_LOG=\"\"")
+            .toStdString());
 }
 
 TEST(LessonTable, ShippedTemplateIsTheEmptyTable)
 {
     EXPECT_EQ(testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/data/qdx.xml")).toStdString(),
-              kEmptyTableXml.toStdString());
+        kEmptyTableXml.toStdString());
 }
 
 TEST(LessonTable, BinaryHeaderAndDefinitionAreExact)
@@ -153,24 +172,26 @@ TEST(LessonTable, LessonRowHasTheFormOfTheExportFile)
     t.QDXAutorupd.setAsString(user);
     t.QDXDatetimenew.setAsDateTime(now);
     t.QDXDatetimeupd.setAsDateTime(now);
-    for (DataField* f : {&t.QDXDatefirstused, &t.QDXDatelastused, &t.QDXClausurfirst, &t.QDXClausurlast})
+    for (DataField* f : { &t.QDXDatefirstused, &t.QDXDatelastused, &t.QDXClausurfirst, &t.QDXClausurlast })
         f->setAsDateTime(0);
     t.QDXSubject.setAsString(QString());
     t.QDXDesc1.setAsString(QString::fromUtf8("Übung"));
     t.QDXDesc2.setAsString(QString());
     t.QDXDesc3.setAsString(QString());
-    for (DataField* f : {&t.QDXInt1, &t.QDXInt2, &t.QDXInt3, &t.QDXInt4, &t.QDXInt5})
+    for (DataField* f : { &t.QDXInt1, &t.QDXInt2, &t.QDXInt3, &t.QDXInt4, &t.QDXInt5 })
         f->setAsInteger(0);
     t.QDXBody1.setAsBytes(QByteArray("{\\rtf}"));
     t.QDX.post();
     const QByteArray xml = t.QDX.saveToBytes(ClientDataSet::Format::Xml);
-    const QByteArray row = "<ROWDATA><ROW Clausur=\"18991230\" Lesson=\"20240305T10:15:55000\" Indent=\"L\" Position=\"0\" "
-                           "Autornew=\"A &quot;quoted&quot; &amp; back&#092;slash u\" "
-                           "Autorupd=\"A &quot;quoted&quot; &amp; back&#092;slash u\" "
-                           "Datetimenew=\"20240305T10:17:02000\" Datetimeupd=\"20240305T10:17:02000\" "
-                           "Datefirstused=\"18991230\" Datelastused=\"18991230\" Clausurfirst=\"18991230\" "
-                           "Clausurlast=\"18991230\" Desc1=\"\xC3\x83\xC5\x93" "bung\" Int1=\"0\" Int2=\"0\" Int3=\"0\" "
-                           "Int4=\"0\" Int5=\"0\" Body1=\"e1xydGZ9\"/></ROWDATA></DATAPACKET>";
+    const QByteArray row
+        = "<ROWDATA><ROW Clausur=\"18991230\" Lesson=\"20240305T10:15:55000\" Indent=\"L\" Position=\"0\" "
+          "Autornew=\"A &quot;quoted&quot; &amp; back&#092;slash u\" "
+          "Autorupd=\"A &quot;quoted&quot; &amp; back&#092;slash u\" "
+          "Datetimenew=\"20240305T10:17:02000\" Datetimeupd=\"20240305T10:17:02000\" "
+          "Datefirstused=\"18991230\" Datelastused=\"18991230\" Clausurfirst=\"18991230\" "
+          "Clausurlast=\"18991230\" Desc1=\"\xC3\x83\xC5\x93"
+          "bung\" Int1=\"0\" Int2=\"0\" Int3=\"0\" "
+          "Int4=\"0\" Int5=\"0\" Body1=\"e1xydGZ9\"/></ROWDATA></DATAPACKET>";
     EXPECT_TRUE(xml.endsWith(row)) << xml.mid(xml.indexOf("<ROWDATA>")).constData();
     EXPECT_TRUE(t.QDXDesc4.isNull());
     EXPECT_TRUE(t.QDXBody2.isNull());
@@ -185,7 +206,8 @@ TEST(LessonTable, LoadingNeedsTheTwentyFiveFieldsAndCarriesMore)
     EXPECT_FALSE(t.QDX.active());
 
     QByteArray wrongKind = kEmptyTableXml;
-    wrongKind.replace("<FIELD attrname=\"Int3\" fieldtype=\"i4\"/>", "<FIELD attrname=\"Int3\" fieldtype=\"i2\"/>");
+    wrongKind.replace(
+        "<FIELD attrname=\"Int3\" fieldtype=\"i4\"/>", "<FIELD attrname=\"Int3\" fieldtype=\"i2\"/>");
     EXPECT_THROW(t.QDX.loadFromBytes(wrongKind), PlatformError);
 
     QByteArray more = kEmptyTableXml;

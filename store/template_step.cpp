@@ -11,16 +11,27 @@
 
 namespace {
 
-bool fileExists(const QString& path) { return QFileInfo(path).isFile(); }
+bool fileExists(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
 
 } // namespace
 
-TemplateStep::TemplateStep(Ui& ui, ClientDataSet& QDX, QString DataFolder, QString WorkFileName, bool& storeChanged)
-    : StoreChanged(storeChanged), m_ui(ui), m_qdx(QDX), m_dataFolder(std::move(DataFolder)), m_workFileName(std::move(WorkFileName))
+TemplateStep::TemplateStep(
+    Ui& ui, ClientDataSet& QDX, QString DataFolder, QString WorkFileName, bool& storeChanged)
+    : StoreChanged(storeChanged)
+    , m_ui(ui)
+    , m_qdx(QDX)
+    , m_dataFolder(std::move(DataFolder))
+    , m_workFileName(std::move(WorkFileName))
 {
 }
 
-QString TemplateStep::workFilePath() const { return m_dataFolder + m_workFileName; }
+QString TemplateStep::workFilePath() const
+{
+    return m_dataFolder + m_workFileName;
+}
 
 QString TemplateStep::templatePath() const
 {

@@ -46,7 +46,7 @@ protected:
     {
         LessonTable source;
         source.QDX.setLogChanges(false);
-        for (const double lesson : {45356.5, 45356.25}) {
+        for (const double lesson : { 45356.5, 45356.25 }) {
             source.QDX.insert();
             source.QDXLesson.setAsDateTime(lesson);
             source.QDXIndent.setAsString(QStringLiteral("L"));
@@ -57,7 +57,8 @@ protected:
 
     bool run()
     {
-        step = std::make_unique<TemplateStep>(ui, table.QDX, dataFolder, QStringLiteral("work.qdx"), storeChanged);
+        step = std::make_unique<TemplateStep>(
+            ui, table.QDX, dataFolder, QStringLiteral("work.qdx"), storeChanged);
         return step->run();
     }
 
@@ -74,7 +75,7 @@ TEST_F(TemplateStepTest, MissingWorkFileIsMadeFromTheTemplate)
     shipTemplate();
     EXPECT_TRUE(run());
     EXPECT_TRUE(ui.messages().isEmpty());
-    EXPECT_EQ(ui.log, QStringList({"busy", "default"}));
+    EXPECT_EQ(ui.log, QStringList({ "busy", "default" }));
     EXPECT_FALSE(storeChanged);
     const QByteArray work = testpaths::readAll(workPath());
     ASSERT_EQ(work.size(), 731);
@@ -111,7 +112,7 @@ TEST_F(TemplateStepTest, BothMissingEndsTheStartWithTheBuiltInTable)
     table.QDX.insert();
     table.QDX.post();
     EXPECT_FALSE(run());
-    EXPECT_EQ(ui.messages(), QStringList({kNoTemplate}));
+    EXPECT_EQ(ui.messages(), QStringList({ kNoTemplate }));
     EXPECT_FALSE(QFileInfo::exists(workPath()));
     EXPECT_TRUE(table.QDX.active());
     EXPECT_TRUE(table.QDX.logChanges());
@@ -123,7 +124,7 @@ TEST_F(TemplateStepTest, BadTemplateRaisesTheLoadErrorAndLeavesTheTableClosed)
 {
     QByteArray lacking = shippedTemplate();
     lacking.replace("<FIELD attrname=\"Body2\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>", "");
-    for (const QByteArray& bad : {QByteArray("not a datapacket"), QByteArray("<DATAPACKET"), lacking}) {
+    for (const QByteArray& bad : { QByteArray("not a datapacket"), QByteArray("<DATAPACKET"), lacking }) {
         writeFile(templatePath(), bad);
         ui.log.clear();
         EXPECT_THROW(run(), PlatformError);
@@ -138,7 +139,7 @@ TEST_F(TemplateStepTest, UnwritableWorkFileKeepsTheTemplateInTheTable)
     shipTemplate();
     ASSERT_TRUE(QDir().mkpath(workPath())); // a folder where the file should go
     EXPECT_TRUE(run());
-    EXPECT_EQ(ui.messages(), QStringList({kNoWorkFile}));
+    EXPECT_EQ(ui.messages(), QStringList({ kNoWorkFile }));
     EXPECT_EQ(ui.log.first(), QStringLiteral("busy"));
     EXPECT_FALSE(ui.busy());
     EXPECT_TRUE(storeChanged);
@@ -153,7 +154,7 @@ TEST_F(TemplateStepTest, DamagedWorkFileFailsEveryStartAndIsNotReplaced)
     shipTemplate();
     QByteArray damaged = LessonTable().QDX.saveToBytes(ClientDataSet::Format::Binary);
     damaged.chop(10);
-    for (const QByteArray& bad : {damaged, QByteArray("\x96\x19\xE0\xBD"), QByteArray()}) {
+    for (const QByteArray& bad : { damaged, QByteArray("\x96\x19\xE0\xBD"), QByteArray() }) {
         writeFile(workPath(), bad);
         for (int start = 0; start < 2; ++start) {
             ui.log.clear();
@@ -161,9 +162,10 @@ TEST_F(TemplateStepTest, DamagedWorkFileFailsEveryStartAndIsNotReplaced)
                 run();
                 ADD_FAILURE() << "the emptying must fail";
             } catch (const PlatformError& error) {
-                EXPECT_EQ(error.message(), QStringLiteral("Operation bei geschlossener Datenmenge nicht ausführbar"));
+                EXPECT_EQ(error.message(),
+                    QStringLiteral("Operation bei geschlossener Datenmenge nicht ausführbar"));
             }
-            EXPECT_EQ(ui.messages(), QStringList({kCannotLoad}));
+            EXPECT_EQ(ui.messages(), QStringList({ kCannotLoad }));
             EXPECT_FALSE(table.QDX.active());
             EXPECT_EQ(testpaths::readAll(workPath()), bad);
         }
@@ -175,12 +177,12 @@ TEST_F(TemplateStepTest, WorkFileLackingAFieldCannotBeLoaded)
     QByteArray lacking = shippedTemplate();
     lacking.replace("<FIELD attrname=\"Lesson\" fieldtype=\"dateTime\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" "
                     "Type=\"i4\" Roundtrip=\"True\"/></FIELD>",
-                    "");
+        "");
     ClientDataSet source;
     source.loadFromBytes(lacking);
     writeFile(workPath(), source.saveToBytes(ClientDataSet::Format::Binary));
     EXPECT_THROW(run(), PlatformError);
-    EXPECT_EQ(ui.messages(), QStringList({kCannotLoad}));
+    EXPECT_EQ(ui.messages(), QStringList({ kCannotLoad }));
 }
 
 TEST_F(TemplateStepTest, TwentySixthFieldIsCarriedIntoTheExport)

@@ -22,7 +22,10 @@ namespace {
 // Reads little-endian numbers and byte runs, checking every length against what remains.
 class Cursor {
 public:
-    explicit Cursor(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit Cursor(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     qsizetype offset() const { return m_at; }
     qsizetype remaining() const { return m_bytes.size() - m_at; }
@@ -69,7 +72,8 @@ DataProperty readProperty(Cursor& in)
     property.type = quint32(in.number(4, "Eigenschaftstyp"));
     const std::optional<qsizetype> length = DataProperty::storedLength(property.type, in.rest());
     if (!length)
-        fail(in.offset(), QStringLiteral("Wert der Eigenschaft %1 reicht über das Dateiende hinaus").arg(property.name));
+        fail(in.offset(),
+            QStringLiteral("Wert der Eigenschaft %1 reicht über das Dateiende hinaus").arg(property.name));
     property.stored = in.take(*length, "Eigenschaft").toByteArray();
     return property;
 }
@@ -100,8 +104,10 @@ DataValue readValue(Cursor& in, const FieldDef& field)
             const quint64 sign = quint64(1) << (8 * size - 1);
             return qint64((raw ^ sign) - sign);
         }
-        case ValueClass::Unsigned: return in.number(size, "Wert");
-        case ValueClass::Boolean: return qint64(in.number(size, "Wert"));
+        case ValueClass::Unsigned:
+            return in.number(size, "Wert");
+        case ValueClass::Boolean:
+            return qint64(in.number(size, "Wert"));
         case ValueClass::Float:
         case ValueClass::DateTime: {
             const quint64 raw = in.number(8, "Wert");
@@ -111,13 +117,15 @@ DataValue readValue(Cursor& in, const FieldDef& field)
                 fail(at, QStringLiteral("ungültiges Datum im Feld %1").arg(field.name));
             return value;
         }
-        default: return in.take(size, "Wert").toByteArray();
+        default:
+            return in.take(size, "Wert").toByteArray();
         }
     }
     const qsizetype length = qsizetype(in.number(4, "Wertlänge"));
     const QByteArrayView bytes = in.take(length, "Wert");
     switch (vc) {
-    case ValueClass::AnsiText: return Windows1252::decode(bytes);
+    case ValueClass::AnsiText:
+        return Windows1252::decode(bytes);
     case ValueClass::WideText: {
         if (bytes.size() % 2 != 0)
             fail(at, QStringLiteral("ungerade Textlänge im Feld %1").arg(field.name));
@@ -126,7 +134,8 @@ DataValue readValue(Cursor& in, const FieldDef& field)
             text[i] = QChar(char16_t(quint8(bytes[2 * i]) | (quint8(bytes[2 * i + 1]) << 8)));
         return text;
     }
-    default: return bytes.toByteArray();
+    default:
+        return bytes.toByteArray();
     }
 }
 
@@ -140,7 +149,8 @@ void appendShortName(QByteArray& out, const QString& name, const char* what)
 {
     const QByteArray bytes = Windows1252::encode(name);
     if (bytes.size() > 255)
-        throw PlatformError(QStringLiteral("%1 %2 ist länger als 255 Zeichen").arg(QLatin1String(what), name));
+        throw PlatformError(
+            QStringLiteral("%1 %2 ist länger als 255 Zeichen").arg(QLatin1String(what), name));
     out.append(char(bytes.size()));
     out.append(bytes);
 }
@@ -162,8 +172,12 @@ void appendValue(QByteArray& out, const FieldDef& field, const DataValue& value)
     if (field.isFixed()) {
         const int size = int(sizeOf(field.type));
         switch (value.index()) {
-        case 1: appendNumber(out, quint64(std::get<qint64>(value)), size); return;
-        case 2: appendNumber(out, std::get<quint64>(value), size); return;
+        case 1:
+            appendNumber(out, quint64(std::get<qint64>(value)), size);
+            return;
+        case 2:
+            appendNumber(out, std::get<quint64>(value), size);
+            return;
         case 3: {
             const double number = std::get<double>(value);
             quint64 raw = 0;
@@ -213,8 +227,8 @@ void writeAll(QIODevice& out, QByteArray& buffer)
 
 bool BinaryDatapacket::hasSignature(QByteArrayView bytes)
 {
-    return bytes.size() >= 4 && quint8(bytes[0]) == 0x96 && quint8(bytes[1]) == 0x19 && quint8(bytes[2]) == 0xE0
-        && quint8(bytes[3]) == 0xBD;
+    return bytes.size() >= 4 && quint8(bytes[0]) == 0x96 && quint8(bytes[1]) == 0x19
+        && quint8(bytes[2]) == 0xE0 && quint8(bytes[3]) == 0xBD;
 }
 
 Datapacket BinaryDatapacket::read(QByteArrayView bytes)
@@ -225,7 +239,8 @@ Datapacket BinaryDatapacket::read(QByteArrayView bytes)
     const quint64 major = in.number(2, "Kopf");
     const quint64 minor = in.number(2, "Kopf");
     if (major != kVersionMajor)
-        fail(kOffsetVersionMajor, QStringLiteral("Version %1.%2 wird nicht unterstützt").arg(major).arg(minor));
+        fail(kOffsetVersionMajor,
+            QStringLiteral("Version %1.%2 wird nicht unterstützt").arg(major).arg(minor));
     const quint64 headerSize = in.number(4, "Kopf");
     const quint64 fieldCount = in.number(2, "Kopf");
     const quint64 recordCount = in.number(4, "Kopf");
@@ -256,7 +271,7 @@ Datapacket BinaryDatapacket::read(QByteArrayView bytes)
     packet.definition.properties = readProperties(in, in.number(2, "Eigenschaftenzahl"));
     if ((flags & kFlagDefinitionLength) != 0 && definitionLength != quint64(in.offset()))
         fail(kOffsetDefinitionLength,
-             QStringLiteral("Länge der Definition %1 statt %2").arg(definitionLength).arg(in.offset()));
+            QStringLiteral("Länge der Definition %1 statt %2").arg(definitionLength).arg(in.offset()));
 
     // Every record takes at least its row-state byte and its null bitmap.
     const qsizetype bitmapSize = qsizetype((fieldCount + 7) / 8);
@@ -265,7 +280,8 @@ Datapacket BinaryDatapacket::read(QByteArrayView bytes)
     const qint64 perRecord = qint64(sizeof(DataRecord) + fieldCount * sizeof(DataValue));
     const qint64 budget = kMemoryPerInputByte * bytes.size() + kMemorySlack;
     if (qint64(recordCount) * perRecord > budget)
-        fail(kOffsetRecordCount, QStringLiteral("%1 Datensätze sind zu viele für die Dateigröße").arg(recordCount));
+        fail(kOffsetRecordCount,
+            QStringLiteral("%1 Datensätze sind zu viele für die Dateigröße").arg(recordCount));
     const QList<FieldDef>& fields = packet.definition.fields;
     packet.records.reserve(std::size_t(recordCount));
     for (quint64 r = 0; r < recordCount; ++r) {
@@ -320,8 +336,8 @@ QByteArray BinaryDatapacket::encodeHeaderAndDefinition(const TableDefinition& de
     return out;
 }
 
-void BinaryDatapacket::write(QIODevice& out, const TableDefinition& definition,
-                             const std::vector<const DataRecord*>& records)
+void BinaryDatapacket::write(
+    QIODevice& out, const TableDefinition& definition, const std::vector<const DataRecord*>& records)
 {
     if (records.size() > 0xFFFFFFFFu)
         throw PlatformError(QStringLiteral("Zu viele Datensätze"));
@@ -333,8 +349,8 @@ void BinaryDatapacket::write(QIODevice& out, const TableDefinition& definition,
         const qsizetype bitmapAt = buffer.size();
         buffer.append(QByteArray((fieldCount + 7) / 8, '\0'));
         for (qsizetype f = 0; f < fieldCount; ++f) {
-            const DataValue& value = std::size_t(f) < record->values.size() ? record->values[std::size_t(f)]
-                                                                           : DataValue();
+            const DataValue& value
+                = std::size_t(f) < record->values.size() ? record->values[std::size_t(f)] : DataValue();
             if (isNull(value)) {
                 buffer[bitmapAt + f / 8] = char(quint8(buffer[bitmapAt + f / 8]) | (1 << (f % 8)));
                 continue;

@@ -27,6 +27,6 @@ public:
     static QByteArray encodeHeaderAndDefinition(const TableDefinition& definition, quint32 recordCount);
     // Writes the whole datapacket with the records in the order given. Throws PlatformError when
     // the device fails.
-    static void write(QIODevice& out, const TableDefinition& definition,
-                      const std::vector<const DataRecord*>& records);
+    static void write(
+        QIODevice& out, const TableDefinition& definition, const std::vector<const DataRecord*>& records);
 };

@@ -17,32 +17,33 @@ TableDefinition definitionOfEveryKind()
 {
     TableDefinition d;
     auto add = [&](const char* name, quint32 type, QList<DataProperty> properties = {}) {
-        d.fields.append({QString::fromLatin1(name), type, kAttrUnNamed, std::move(properties)});
+        d.fields.append({ QString::fromLatin1(name), type, kAttrUnNamed, std::move(properties) });
     };
-    add("When", kTypeDateTime, {DataProperty::signed32(QStringLiteral("PROVFLAGS"), 7, true)});
+    add("When", kTypeDateTime, { DataProperty::signed32(QStringLiteral("PROVFLAGS"), 7, true) });
     add("Small", makeType(kKindSigned, 2));
     add("Big", makeType(kKindUnsigned, 8));
     add("Flag", makeType(kKindBoolean, 2));
     add("Ratio", makeType(kKindFloat, 8));
-    add("Ansi", makeType(kKindAnsiText, 1, kVarying), {DataProperty::unsigned16(QStringLiteral("WIDTH"), 20)});
-    add("Wide", kTypeWideText, {DataProperty::unsigned16(QStringLiteral("WIDTH"), 40)});
-    add("Blob", kTypeBlob, {DataProperty::ansiText(QStringLiteral("SUBTYPE"), QStringLiteral("Binary"))});
+    add("Ansi", makeType(kKindAnsiText, 1, kVarying),
+        { DataProperty::unsigned16(QStringLiteral("WIDTH"), 20) });
+    add("Wide", kTypeWideText, { DataProperty::unsigned16(QStringLiteral("WIDTH"), 40) });
+    add("Blob", kTypeBlob, { DataProperty::ansiText(QStringLiteral("SUBTYPE"), QStringLiteral("Binary")) });
     add("Odd", makeType(12, 3)); // a kind we do not interpret, carried as its bytes
-    d.properties = {DataProperty::fieldList(QStringLiteral("DEFAULT_ORDER"), {1}),
-                    {QStringLiteral("CUSTOM"), makeType(kKindBytes, 4, kVarying), QByteArray("\x02\0\0\0hi", 6)}};
+    d.properties = { DataProperty::fieldList(QStringLiteral("DEFAULT_ORDER"), { 1 }),
+        { QStringLiteral("CUSTOM"), makeType(kKindBytes, 4, kVarying), QByteArray("\x02\0\0\0hi", 6) } };
     return d;
 }
 
 std::vector<DataRecord> recordsOfEveryKind()
 {
     DataRecord full;
-    full.values = {45356.427719907, qint64(-300), quint64(0xFFFFFFFFFFFFFFFFull), qint64(1), 0.25,
-                   QString::fromUtf8("Öl"), QString::fromUtf16(u"\U0001F600x"), QByteArray("\0\1\2", 3),
-                   QByteArray("abc")};
+    full.values = { 45356.427719907, qint64(-300), quint64(0xFFFFFFFFFFFFFFFFull), qint64(1), 0.25,
+        QString::fromUtf8("Öl"), QString::fromUtf16(u"\U0001F600x"), QByteArray("\0\1\2", 3),
+        QByteArray("abc") };
     DataRecord empty;
     empty.values.resize(9);
     empty.state = RowState::Inserted;
-    return {full, empty};
+    return { full, empty };
 }
 
 QByteArray write(const TableDefinition& d, const std::vector<DataRecord>& records)
@@ -92,52 +93,55 @@ TEST(BinaryDatapacket, HeaderCarriesCountsFlagsAndDefinitionLength)
 TEST(BinaryDatapacket, DamagedInputFailsWithTheLoadError)
 {
     const QByteArray good = write(definitionOfEveryKind(), recordsOfEveryKind());
-    const qsizetype definitionEnd = BinaryDatapacket::encodeHeaderAndDefinition(definitionOfEveryKind(), 2).size();
+    const qsizetype definitionEnd
+        = BinaryDatapacket::encodeHeaderAndDefinition(definitionOfEveryKind(), 2).size();
     struct Case {
         const char* what;
         std::function<void(QByteArray&)> damage;
     } cases[] = {
-        {"wrong signature", [](QByteArray& b) { b[0] = 'X'; }},
-        {"version 2", [](QByteArray& b) { b[4] = 2; }},
-        {"header size past the end", [](QByteArray& b) { putLE(b, 8, 0x7FFFFFFF, 4); }},
-        {"header size below 24", [](QByteArray& b) { putLE(b, 8, 4, 4); }},
-        {"65535 fields", [](QByteArray& b) { putLE(b, 12, 0xFFFF, 2); }},
-        {"record count 2^32-1", [](QByteArray& b) { putLE(b, 14, 0xFFFFFFFF, 4); }},
-        {"record count one too many", [](QByteArray& b) { putLE(b, 14, 3, 4); }},
-        {"definition length wrong", [](QByteArray& b) { putLE(b, 22, 99, 2); }},
-        {"property count 65535", [](QByteArray& b) { putLE(b, 24 + 1 + 4 + 4 + 2, 0xFFFF, 2); }},
-        {"property array of 2^31 elements",
-         [&](QByteArray& b) {
-             const qsizetype at = b.indexOf("DEFAULT_ORDER") + 13 + 4;
-             putLE(b, at, 0x80000000u, 4);
-         }},
-        {"varying property length past the end",
-         [&](QByteArray& b) {
-             const qsizetype at = b.indexOf("CUSTOM") + 6 + 4;
-             putLE(b, at, 0x7FFFFFF0u, 4);
-         }},
-        {"bad row state", [&](QByteArray& b) { b[definitionEnd] = 3; }},
-        {"date-time NaN",
-         [&](QByteArray& b) {
-             const double nan = std::numeric_limits<double>::quiet_NaN();
-             quint64 raw;
-             std::memcpy(&raw, &nan, 8);
-             putLE(b, definitionEnd + 1 + 2, raw, 8);
-         }},
-        {"value length past the end",
-         [&](QByteArray& b) { putLE(b, definitionEnd + 1 + 2 + 8 + 2 + 8 + 2 + 8, 0x7FFFFFFF, 4); }},
-        {"odd UTF-16 length", [&](QByteArray& b) {
-             const qsizetype at = definitionEnd + 1 + 2 + 8 + 2 + 8 + 2 + 8 + 4 + 2;
-             putLE(b, at, 5, 4);
-         }},
-        {"trailing bytes", [](QByteArray& b) { b.append('\0'); }},
-        {"empty", [](QByteArray& b) { b.clear(); }},
-        {"duplicate field name", [](QByteArray& b) {
-             const qsizetype at = b.indexOf("Small");
-             std::memcpy(b.data() + at, "When\0", 5);
-             b[at - 1] = 4;
-             b.remove(at + 4, 1);
-         }},
+        { "wrong signature", [](QByteArray& b) { b[0] = 'X'; } },
+        { "version 2", [](QByteArray& b) { b[4] = 2; } },
+        { "header size past the end", [](QByteArray& b) { putLE(b, 8, 0x7FFFFFFF, 4); } },
+        { "header size below 24", [](QByteArray& b) { putLE(b, 8, 4, 4); } },
+        { "65535 fields", [](QByteArray& b) { putLE(b, 12, 0xFFFF, 2); } },
+        { "record count 2^32-1", [](QByteArray& b) { putLE(b, 14, 0xFFFFFFFF, 4); } },
+        { "record count one too many", [](QByteArray& b) { putLE(b, 14, 3, 4); } },
+        { "definition length wrong", [](QByteArray& b) { putLE(b, 22, 99, 2); } },
+        { "property count 65535", [](QByteArray& b) { putLE(b, 24 + 1 + 4 + 4 + 2, 0xFFFF, 2); } },
+        { "property array of 2^31 elements",
+            [&](QByteArray& b) {
+                const qsizetype at = b.indexOf("DEFAULT_ORDER") + 13 + 4;
+                putLE(b, at, 0x80000000u, 4);
+            } },
+        { "varying property length past the end",
+            [&](QByteArray& b) {
+                const qsizetype at = b.indexOf("CUSTOM") + 6 + 4;
+                putLE(b, at, 0x7FFFFFF0u, 4);
+            } },
+        { "bad row state", [&](QByteArray& b) { b[definitionEnd] = 3; } },
+        { "date-time NaN",
+            [&](QByteArray& b) {
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                quint64 raw;
+                std::memcpy(&raw, &nan, 8);
+                putLE(b, definitionEnd + 1 + 2, raw, 8);
+            } },
+        { "value length past the end",
+            [&](QByteArray& b) { putLE(b, definitionEnd + 1 + 2 + 8 + 2 + 8 + 2 + 8, 0x7FFFFFFF, 4); } },
+        { "odd UTF-16 length",
+            [&](QByteArray& b) {
+                const qsizetype at = definitionEnd + 1 + 2 + 8 + 2 + 8 + 2 + 8 + 4 + 2;
+                putLE(b, at, 5, 4);
+            } },
+        { "trailing bytes", [](QByteArray& b) { b.append('\0'); } },
+        { "empty", [](QByteArray& b) { b.clear(); } },
+        { "duplicate field name",
+            [](QByteArray& b) {
+                const qsizetype at = b.indexOf("Small");
+                std::memcpy(b.data() + at, "When\0", 5);
+                b[at - 1] = 4;
+                b.remove(at + 4, 1);
+            } },
     };
     for (const Case& c : cases) {
         QByteArray bad = good;
@@ -165,7 +169,7 @@ TEST(BinaryDatapacket, EmptyRecordsCannotExhaustMemory)
 {
     TableDefinition wide;
     for (int i = 0; i < 2000; ++i)
-        wide.fields.append({QStringLiteral("F%1").arg(i), kTypeInteger, kAttrUnNamed, {}});
+        wide.fields.append({ QStringLiteral("F%1").arg(i), kTypeInteger, kAttrUnNamed, {} });
     QByteArray bytes = BinaryDatapacket::encodeHeaderAndDefinition(wide, 0);
     // 100,000 records of nothing but null bitmaps: 25 MB of input would hold 6 GB.
     const quint32 count = 100000;

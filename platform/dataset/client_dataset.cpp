@@ -53,9 +53,11 @@ std::optional<DataValue> fromVariant(const FieldDef& field, const QVariant& valu
         return ok ? std::optional<DataValue>(number) : std::nullopt;
     }
     case ValueClass::AnsiText:
-    case ValueClass::WideText: return DataValue(value.toString());
+    case ValueClass::WideText:
+        return DataValue(value.toString());
     case ValueClass::Bytes:
-    case ValueClass::Raw: return DataValue(value.toByteArray());
+    case ValueClass::Raw:
+        return DataValue(value.toByteArray());
     }
     return std::nullopt;
 }
@@ -72,7 +74,10 @@ bool ClientDataSet::RecordLess::operator()(const DataRecord* a, const DataRecord
     return a->sequence < b->sequence;
 }
 
-ClientDataSet::ClientDataSet(QString name) : m_name(std::move(name)) {}
+ClientDataSet::ClientDataSet(QString name)
+    : m_name(std::move(name))
+{
+}
 
 ClientDataSet::~ClientDataSet()
 {
@@ -143,13 +148,20 @@ void ClientDataSet::bindField(DataField* field)
     const FieldDef& def = m_definition.fields[index];
     bool fits = true;
     switch (field->m_kind) {
-    case FieldKind::DateTime: fits = def.valueClass() == ValueClass::DateTime; break;
+    case FieldKind::DateTime:
+        fits = def.valueClass() == ValueClass::DateTime;
+        break;
     case FieldKind::Integer:
         fits = def.valueClass() == ValueClass::Signed && DatapacketFormat::sizeOf(def.type) == 4;
         break;
-    case FieldKind::WideString: fits = def.valueClass() == ValueClass::WideText; break;
-    case FieldKind::Blob: fits = def.valueClass() == ValueClass::Bytes; break;
-    case FieldKind::Any: break;
+    case FieldKind::WideString:
+        fits = def.valueClass() == ValueClass::WideText;
+        break;
+    case FieldKind::Blob:
+        fits = def.valueClass() == ValueClass::Bytes;
+        break;
+    case FieldKind::Any:
+        break;
     }
     if (!fits)
         throw PlatformError(QStringLiteral("Typenkonflikt für Feld '%1'").arg(field->m_name));
@@ -172,7 +184,7 @@ void ClientDataSet::bindFields()
     for (int i = 0; i < fields.size(); ++i) {
         if (m_byIndex[std::size_t(i)] != nullptr)
             continue;
-        auto own = std::unique_ptr<DataField>(new DataField(DataField::Own{}, *this, fields[i].name));
+        auto own = std::unique_ptr<DataField>(new DataField(DataField::Own {}, *this, fields[i].name));
         own->m_index = i;
         own->m_class = fields[i].valueClass();
         own->m_maxLength = fields[i].maxLength();
@@ -194,7 +206,7 @@ void ClientDataSet::unregisterField(DataField* field)
     std::erase(m_persistent, field);
     if (field->m_index >= 0 && std::size_t(field->m_index) < m_byIndex.size()
         && m_byIndex[std::size_t(field->m_index)] == field) {
-        auto own = std::unique_ptr<DataField>(new DataField(DataField::Own{}, *this, field->m_name));
+        auto own = std::unique_ptr<DataField>(new DataField(DataField::Own {}, *this, field->m_name));
         own->m_index = field->m_index;
         own->m_class = field->m_class;
         own->m_maxLength = field->m_maxLength;
@@ -203,23 +215,29 @@ void ClientDataSet::unregisterField(DataField* field)
     }
 }
 
-void ClientDataSet::createDataSet(const TableDefinition& definition) { open(definition, {}); }
+void ClientDataSet::createDataSet(const TableDefinition& definition)
+{
+    open(definition, {});
+}
 
 void ClientDataSet::loadFromFile(const QString& path)
 {
     close();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht geöffnet werden: %2").arg(path, file.errorString()));
+        throw PlatformError(
+            QStringLiteral("Datei \"%1\" kann nicht geöffnet werden: %2").arg(path, file.errorString()));
     if (file.size() > DatapacketFormat::kMaxFileSize)
         throw PlatformError(QStringLiteral("Datei \"%1\" ist zu groß").arg(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(path, file.errorString()));
+        throw PlatformError(
+            QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(path, file.errorString()));
     try {
         loadFromBytes(bytes);
     } catch (const PlatformError& error) {
-        throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht geladen werden: %2").arg(path, error.message()));
+        throw PlatformError(
+            QStringLiteral("Datei \"%1\" kann nicht geladen werden: %2").arg(path, error.message()));
     }
 }
 
@@ -256,14 +274,16 @@ void ClientDataSet::saveToFile(const QString& path, Format format)
     discardPending();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(path, file.errorString()));
+        throw PlatformError(
+            QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(path, file.errorString()));
     const std::vector<const DataRecord*> records = recordsForSaving();
     if (format == Format::Binary)
         BinaryDatapacket::write(file, m_definition, records);
     else
         XmlDatapacket::write(file, m_definition, records, m_logChanges);
     if (!file.commit())
-        throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+        throw PlatformError(
+            QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(path, file.errorString()));
 }
 
 QByteArray ClientDataSet::saveToBytes(Format format)
@@ -331,7 +351,8 @@ bool ClientDataSet::locate(const QString& keyFields, const QVariantList& values)
     }
     const std::vector<int>& fields = m_locateIndices;
     if (std::size_t(values.size()) != fields.size())
-        throw PlatformError(QStringLiteral("Anzahl der Suchwerte passt nicht zu den Feldern %1").arg(keyFields));
+        throw PlatformError(
+            QStringLiteral("Anzahl der Suchwerte passt nicht zu den Feldern %1").arg(keyFields));
     DataRecord& probe = m_probe;
     probe.values.assign(std::size_t(m_definition.fields.size()), DataValue());
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -347,7 +368,8 @@ bool ClientDataSet::locate(const QString& keyFields, const QVariantList& values)
         }
         return true;
     };
-    const bool leadingKey = fields.size() <= m_order.size() && std::equal(fields.begin(), fields.end(), m_order.begin());
+    const bool leadingKey
+        = fields.size() <= m_order.size() && std::equal(fields.begin(), fields.end(), m_order.begin());
     if (leadingKey) {
         // The probe's other fields are null, the least value, and its sequence 0, so the lower
         // bound is the first record with these leading key values, if there is one.
@@ -402,7 +424,8 @@ void ClientDataSet::post()
             record->state = RowState::Modified;
         m_cursor = m_index.insert(record).first;
     } else {
-        throw PlatformError(QStringLiteral("Datenmenge befindet sich nicht im Bearbeitungs- oder Einfügemodus"));
+        throw PlatformError(
+            QStringLiteral("Datenmenge befindet sich nicht im Bearbeitungs- oder Einfügemodus"));
     }
     m_buffer = DataRecord();
     m_state = State::Browse;
@@ -486,6 +509,7 @@ void ClientDataSet::assign(int fieldIndex, DataValue value)
 {
     checkActive();
     if (m_state != State::Insert && m_state != State::Edit)
-        throw PlatformError(QStringLiteral("Datenmenge befindet sich nicht im Bearbeitungs- oder Einfügemodus"));
+        throw PlatformError(
+            QStringLiteral("Datenmenge befindet sich nicht im Bearbeitungs- oder Einfügemodus"));
     m_buffer.values[std::size_t(fieldIndex)] = std::move(value);
 }

@@ -134,13 +134,13 @@ private:
     TableDefinition m_definition;
     std::vector<int> m_order;
     std::vector<std::unique_ptr<DataRecord>> m_storage; // in the order of storage
-    Index m_index{RecordLess{&m_order}};
+    Index m_index { RecordLess { &m_order } };
     Index::iterator m_cursor = m_index.end();
     DataRecord m_buffer; // the record being inserted or edited
     std::vector<DataField*> m_persistent;
     std::vector<std::unique_ptr<DataField>> m_own;
     std::vector<DataField*> m_byIndex; // field component per definition field
-    QString m_locateFields;            // the field list locate parsed last
+    QString m_locateFields; // the field list locate parsed last
     std::vector<int> m_locateIndices;
     DataRecord m_probe;
 };

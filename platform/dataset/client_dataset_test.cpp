@@ -19,14 +19,16 @@ TableDefinition smallDefinition()
 {
     TableDefinition d;
     d.fields = {
-        {QStringLiteral("Clausur"), kTypeDateTime, kAttrUnNamed, {}},
-        {QStringLiteral("Lesson"), kTypeDateTime, kAttrUnNamed, {}},
-        {QStringLiteral("Indent"), kTypeWideText, kAttrUnNamed, {DataProperty::unsigned16(QStringLiteral("WIDTH"), 2)}},
-        {QStringLiteral("Name"), kTypeWideText, kAttrUnNamed, {DataProperty::unsigned16(QStringLiteral("WIDTH"), 20)}},
-        {QStringLiteral("Count"), kTypeInteger, kAttrUnNamed, {}},
-        {QStringLiteral("Body"), kTypeBlob, kAttrUnNamed, {}},
+        { QStringLiteral("Clausur"), kTypeDateTime, kAttrUnNamed, {} },
+        { QStringLiteral("Lesson"), kTypeDateTime, kAttrUnNamed, {} },
+        { QStringLiteral("Indent"), kTypeWideText, kAttrUnNamed,
+            { DataProperty::unsigned16(QStringLiteral("WIDTH"), 2) } },
+        { QStringLiteral("Name"), kTypeWideText, kAttrUnNamed,
+            { DataProperty::unsigned16(QStringLiteral("WIDTH"), 20) } },
+        { QStringLiteral("Count"), kTypeInteger, kAttrUnNamed, {} },
+        { QStringLiteral("Body"), kTypeBlob, kAttrUnNamed, {} },
     };
-    d.properties = {DataProperty::fieldList(QStringLiteral("DEFAULT_ORDER"), {1, 2, 3})};
+    d.properties = { DataProperty::fieldList(QStringLiteral("DEFAULT_ORDER"), { 1, 2, 3 }) };
     return d;
 }
 
@@ -53,13 +55,13 @@ protected:
         return names;
     }
 
-    ClientDataSet table{QStringLiteral("T")};
-    DataField Clausur{table, QStringLiteral("Clausur"), FieldKind::DateTime};
-    DataField Lesson{table, QStringLiteral("Lesson"), FieldKind::DateTime};
-    DataField Indent{table, QStringLiteral("Indent"), FieldKind::WideString};
-    DataField Name{table, QStringLiteral("Name"), FieldKind::WideString};
-    DataField Count{table, QStringLiteral("Count"), FieldKind::Integer};
-    DataField Body{table, QStringLiteral("Body"), FieldKind::Blob};
+    ClientDataSet table { QStringLiteral("T") };
+    DataField Clausur { table, QStringLiteral("Clausur"), FieldKind::DateTime };
+    DataField Lesson { table, QStringLiteral("Lesson"), FieldKind::DateTime };
+    DataField Indent { table, QStringLiteral("Indent"), FieldKind::WideString };
+    DataField Name { table, QStringLiteral("Name"), FieldKind::WideString };
+    DataField Count { table, QStringLiteral("Count"), FieldKind::Integer };
+    DataField Body { table, QStringLiteral("Body"), FieldKind::Blob };
 };
 
 TEST_F(ClientDataSetTest, RecordsInsertedOutOfOrderAreHeldInKeyOrder)
@@ -69,7 +71,7 @@ TEST_F(ClientDataSetTest, RecordsInsertedOutOfOrderAreHeldInKeyOrder)
     add(45356.2, QStringLiteral("b"));
     add(45356.1, QStringLiteral("a2")); // equal keys keep the order they were stored in
     EXPECT_EQ(table.recordCount(), 4);
-    EXPECT_EQ(namesInOrder(), QStringList({"a", "a2", "b", "c"}));
+    EXPECT_EQ(namesInOrder(), QStringList({ "a", "a2", "b", "c" }));
 }
 
 TEST_F(ClientDataSetTest, ManyRecordsInRandomOrderComeOutSorted)
@@ -97,16 +99,18 @@ TEST_F(ClientDataSetTest, LocateComparesExactly)
         bool found;
         QString name;
     } cases[] = {
-        {QStringLiteral("Clausur;Lesson;Indent"), {0.0, 45356.5, QStringLiteral("L")}, true, QStringLiteral("second")},
-        {QStringLiteral("Clausur; Lesson; Indent"), {0.0, 45356.75, QStringLiteral("L")}, true, QStringLiteral("third")},
-        {QStringLiteral("clausur;lesson"), {0.0, 45356.25}, true, QStringLiteral("first")},
-        {QStringLiteral("Clausur;Lesson;Indent"), {0.0, 45356.5, QStringLiteral("l")}, false, {}},
-        {QStringLiteral("Clausur;Lesson;Indent"), {0.0, 45356.5 + 1e-9, QStringLiteral("L")}, false, {}},
-        {QStringLiteral("Name"), {QStringLiteral("thi")}, false, {}},
-        {QStringLiteral("Name"), {QStringLiteral("third")}, true, QStringLiteral("third")},
-        {QStringLiteral("Name"), {QStringLiteral("THIRD")}, false, {}},
-        {QStringLiteral("Count"), {QStringLiteral("no number")}, false, {}},
-        {QStringLiteral("Body"), {QVariant()}, true, QStringLiteral("first")},
+        { QStringLiteral("Clausur;Lesson;Indent"), { 0.0, 45356.5, QStringLiteral("L") }, true,
+            QStringLiteral("second") },
+        { QStringLiteral("Clausur; Lesson; Indent"), { 0.0, 45356.75, QStringLiteral("L") }, true,
+            QStringLiteral("third") },
+        { QStringLiteral("clausur;lesson"), { 0.0, 45356.25 }, true, QStringLiteral("first") },
+        { QStringLiteral("Clausur;Lesson;Indent"), { 0.0, 45356.5, QStringLiteral("l") }, false, {} },
+        { QStringLiteral("Clausur;Lesson;Indent"), { 0.0, 45356.5 + 1e-9, QStringLiteral("L") }, false, {} },
+        { QStringLiteral("Name"), { QStringLiteral("thi") }, false, {} },
+        { QStringLiteral("Name"), { QStringLiteral("third") }, true, QStringLiteral("third") },
+        { QStringLiteral("Name"), { QStringLiteral("THIRD") }, false, {} },
+        { QStringLiteral("Count"), { QStringLiteral("no number") }, false, {} },
+        { QStringLiteral("Body"), { QVariant() }, true, QStringLiteral("first") },
     };
     for (const Case& c : cases) {
         table.first();
@@ -116,8 +120,8 @@ TEST_F(ClientDataSetTest, LocateComparesExactly)
         else
             EXPECT_EQ(Name.asString(), QStringLiteral("first")) << "the current record stays";
     }
-    EXPECT_THROW(table.locate(QStringLiteral("Nope"), {1}), PlatformError);
-    EXPECT_THROW(table.locate(QStringLiteral("Clausur;Lesson"), {0.0}), PlatformError);
+    EXPECT_THROW(table.locate(QStringLiteral("Nope"), { 1 }), PlatformError);
+    EXPECT_THROW(table.locate(QStringLiteral("Clausur;Lesson"), { 0.0 }), PlatformError);
 }
 
 TEST_F(ClientDataSetTest, TextLongerThanTheFieldIsCutSilently)
@@ -135,13 +139,13 @@ TEST_F(ClientDataSetTest, EditRepositionsAndCancelDiscards)
 {
     add(3, QStringLiteral("c"));
     add(1, QStringLiteral("a"));
-    ASSERT_TRUE(table.locate(QStringLiteral("Clausur;Lesson;Indent"), {0.0, 1.0, QStringLiteral("L")}));
+    ASSERT_TRUE(table.locate(QStringLiteral("Clausur;Lesson;Indent"), { 0.0, 1.0, QStringLiteral("L") }));
     table.edit();
     Lesson.setAsDateTime(5);
     table.post();
-    EXPECT_EQ(namesInOrder(), QStringList({"c", "a"}));
+    EXPECT_EQ(namesInOrder(), QStringList({ "c", "a" }));
 
-    ASSERT_TRUE(table.locate(QStringLiteral("Name"), {QStringLiteral("c")}));
+    ASSERT_TRUE(table.locate(QStringLiteral("Name"), { QStringLiteral("c") }));
     table.edit();
     Name.setAsString(QStringLiteral("changed"));
     table.cancel();
@@ -150,7 +154,7 @@ TEST_F(ClientDataSetTest, EditRepositionsAndCancelDiscards)
     // A pending insert that is neither posted nor cancelled is dropped by the next operation.
     table.insert();
     Lesson.setAsDateTime(2);
-    EXPECT_FALSE(table.locate(QStringLiteral("Clausur;Lesson;Indent"), {0.0, 2.0, QStringLiteral("L")}));
+    EXPECT_FALSE(table.locate(QStringLiteral("Clausur;Lesson;Indent"), { 0.0, 2.0, QStringLiteral("L") }));
     EXPECT_EQ(table.recordCount(), 2);
     EXPECT_EQ(table.state(), ClientDataSet::State::Browse);
 }
@@ -191,7 +195,7 @@ TEST_F(ClientDataSetTest, StatesAndClosedTableFailWithThePlatformMessages)
         [&] { table.insert(); },
         [&] { table.edit(); },
         [&] { table.post(); },
-        [&] { table.locate(QStringLiteral("Name"), {QStringLiteral("a")}); },
+        [&] { table.locate(QStringLiteral("Name"), { QStringLiteral("a") }); },
         [&] { table.setLogChanges(false); },
         [&] { table.saveToBytes(ClientDataSet::Format::Xml); },
         [&] { Name.asString(); },
@@ -216,7 +220,7 @@ TEST_F(ClientDataSetTest, ChangeLogMarksRowsAndKeepsTheOrderOfStorage)
     add(2, QStringLiteral("b"));
     table.setLogChanges(true);
     add(0.5, QStringLiteral("z"));
-    ASSERT_TRUE(table.locate(QStringLiteral("Name"), {QStringLiteral("b")}));
+    ASSERT_TRUE(table.locate(QStringLiteral("Name"), { QStringLiteral("b") }));
     table.edit();
     Count.setAsInteger(9);
     table.post();
@@ -224,12 +228,16 @@ TEST_F(ClientDataSetTest, ChangeLogMarksRowsAndKeepsTheOrderOfStorage)
     const QByteArray xml = table.saveToBytes(ClientDataSet::Format::Xml);
     const qsizetype rows = xml.indexOf("<ROWDATA>");
     EXPECT_EQ(xml.mid(rows),
-              QByteArray("<ROWDATA>"
-                         "<ROW RowState=\"0\" Clausur=\"18991230\" Lesson=\"19000102\" Indent=\"L\" Name=\"c\" Count=\"0\"/>"
-                         "<ROW RowState=\"0\" Clausur=\"18991230\" Lesson=\"18991231\" Indent=\"L\" Name=\"a\" Count=\"0\"/>"
-                         "<ROW RowState=\"8\" Clausur=\"18991230\" Lesson=\"19000101\" Indent=\"L\" Name=\"b\" Count=\"9\"/>"
-                         "<ROW RowState=\"4\" Clausur=\"18991230\" Lesson=\"18991230T12:00:00000\" Indent=\"L\" Name=\"z\" Count=\"0\"/>"
-                         "</ROWDATA></DATAPACKET>"));
+        QByteArray("<ROWDATA>"
+                   "<ROW RowState=\"0\" Clausur=\"18991230\" Lesson=\"19000102\" Indent=\"L\" Name=\"c\" "
+                   "Count=\"0\"/>"
+                   "<ROW RowState=\"0\" Clausur=\"18991230\" Lesson=\"18991231\" Indent=\"L\" Name=\"a\" "
+                   "Count=\"0\"/>"
+                   "<ROW RowState=\"8\" Clausur=\"18991230\" Lesson=\"19000101\" Indent=\"L\" Name=\"b\" "
+                   "Count=\"9\"/>"
+                   "<ROW RowState=\"4\" Clausur=\"18991230\" Lesson=\"18991230T12:00:00000\" Indent=\"L\" "
+                   "Name=\"z\" Count=\"0\"/>"
+                   "</ROWDATA></DATAPACKET>"));
     EXPECT_NE(xml.indexOf("<PARAMS DEFAULT_ORDER=\"1 2 3\" CHANGE_LOG=\"3 8 4 4\"/>"), -1) << xml.constData();
 
     table.setLogChanges(false);
@@ -249,14 +257,14 @@ TEST_F(ClientDataSetTest, BothFormsRoundTripRecordsAndRowStates)
     Lesson.setAsDateTime(7.000123);
     Body.setAsBytes(QByteArray(1000, '\xAB'));
     table.post();
-    for (const auto format : {ClientDataSet::Format::Binary, ClientDataSet::Format::Xml}) {
+    for (const auto format : { ClientDataSet::Format::Binary, ClientDataSet::Format::Xml }) {
         const QByteArray saved = table.saveToBytes(format);
         ClientDataSet copy;
         copy.loadFromBytes(saved);
         EXPECT_EQ(copy.definition(), table.definition());
         EXPECT_EQ(copy.recordCount(), 3);
         EXPECT_EQ(copy.saveToBytes(format), saved);
-        ASSERT_TRUE(copy.locate(QStringLiteral("Count"), {-5}));
+        ASSERT_TRUE(copy.locate(QStringLiteral("Count"), { -5 }));
         EXPECT_EQ(copy.fieldByName(QStringLiteral("Name")).asString(), QString::fromUtf8("Übung \"&\\"));
     }
 }
@@ -264,7 +272,7 @@ TEST_F(ClientDataSetTest, BothFormsRoundTripRecordsAndRowStates)
 TEST_F(ClientDataSetTest, LoadingReplacesDefinitionAndFailsWithoutAPersistentField)
 {
     TableDefinition other = smallDefinition();
-    other.fields.append({QStringLiteral("Extra"), kTypeInteger, kAttrUnNamed, {}});
+    other.fields.append({ QStringLiteral("Extra"), kTypeInteger, kAttrUnNamed, {} });
     ClientDataSet source;
     source.createDataSet(other);
     source.insert();
@@ -308,7 +316,7 @@ TEST_F(ClientDataSetTest, SaveToFileReplacesWholeOrLeavesTheOldFile)
     ASSERT_TRUE(QDir().mkpath(blocked));
     EXPECT_THROW(table.saveToFile(blocked, ClientDataSet::Format::Xml), PlatformError);
     EXPECT_TRUE(QFileInfo(blocked).isDir());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"t.qdx"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "t.qdx" }));
 
     try {
         copy.loadFromFile(dir.filePath(QStringLiteral("missing.qdx")));

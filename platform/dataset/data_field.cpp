@@ -9,14 +9,21 @@
 #include <cmath>
 
 DataField::DataField(ClientDataSet& dataSet, const QString& fieldName, FieldKind kind, ProviderFlags flags)
-    : m_dataSet(dataSet), m_name(fieldName), m_kind(kind), m_flags(flags), m_persistent(true)
+    : m_dataSet(dataSet)
+    , m_name(fieldName)
+    , m_kind(kind)
+    , m_flags(flags)
+    , m_persistent(true)
 {
     m_dataSet.registerField(this);
 }
 
 DataField::DataField(Own, ClientDataSet& dataSet, const QString& fieldName)
-    : m_dataSet(dataSet), m_name(fieldName), m_kind(FieldKind::Any), m_flags(pfInUpdate | pfInWhere),
-      m_persistent(false)
+    : m_dataSet(dataSet)
+    , m_name(fieldName)
+    , m_kind(FieldKind::Any)
+    , m_flags(pfInUpdate | pfInWhere)
+    , m_persistent(false)
 {
 }
 
@@ -37,14 +44,21 @@ const DataValue& DataField::value() const
     return m_dataSet.value(m_index);
 }
 
-bool DataField::isNull() const { return ::isNull(value()); }
+bool DataField::isNull() const
+{
+    return ::isNull(value());
+}
 
 void DataField::wrongKind(const char* what) const
 {
-    throw PlatformError(QStringLiteral("Feld '%1' kann nicht als %2 verwendet werden").arg(m_name, QLatin1String(what)));
+    throw PlatformError(
+        QStringLiteral("Feld '%1' kann nicht als %2 verwendet werden").arg(m_name, QLatin1String(what)));
 }
 
-void DataField::assign(DataValue value) { m_dataSet.assign(m_index, std::move(value)); }
+void DataField::assign(DataValue value)
+{
+    m_dataSet.assign(m_index, std::move(value));
+}
 
 TDateTime DataField::asDateTime() const
 {
@@ -71,14 +85,18 @@ qint32 DataField::asInteger() const
 {
     const DataValue& v = value();
     switch (v.index()) {
-    case 0: return 0;
-    case 1: return qint32(std::get<qint64>(v));
-    case 2: return qint32(std::get<quint64>(v));
+    case 0:
+        return 0;
+    case 1:
+        return qint32(std::get<qint64>(v));
+    case 2:
+        return qint32(std::get<quint64>(v));
     case 3: {
         const double number = std::get<double>(v);
         return std::isfinite(number) && std::fabs(number) < 2147483648.0 ? qint32(std::lround(number)) : 0;
     }
-    default: wrongKind("Zahl");
+    default:
+        wrongKind("Zahl");
     }
 }
 
@@ -90,17 +108,24 @@ void DataField::setAsInteger(qint32 number)
     switch (def.valueClass()) {
     case ValueClass::Signed:
         if (size < 4 && (number < -(1 << (8 * size - 1)) || number >= (1 << (8 * size - 1))))
-            throw PlatformError(QStringLiteral("Wert %1 außerhalb des Bereichs von Feld '%2'").arg(number).arg(m_name));
+            throw PlatformError(
+                QStringLiteral("Wert %1 außerhalb des Bereichs von Feld '%2'").arg(number).arg(m_name));
         assign(qint64(number));
         return;
     case ValueClass::Unsigned:
         if (number < 0 || (size < 4 && number >= (1 << (8 * size))))
-            throw PlatformError(QStringLiteral("Wert %1 außerhalb des Bereichs von Feld '%2'").arg(number).arg(m_name));
+            throw PlatformError(
+                QStringLiteral("Wert %1 außerhalb des Bereichs von Feld '%2'").arg(number).arg(m_name));
         assign(quint64(number));
         return;
-    case ValueClass::Boolean: assign(qint64(number != 0)); return;
-    case ValueClass::Float: assign(double(number)); return;
-    default: wrongKind("Zahl");
+    case ValueClass::Boolean:
+        assign(qint64(number != 0));
+        return;
+    case ValueClass::Float:
+        assign(double(number));
+        return;
+    default:
+        wrongKind("Zahl");
     }
 }
 
@@ -108,17 +133,22 @@ QString DataField::asString() const
 {
     const DataValue& v = value();
     switch (v.index()) {
-    case 0: return {};
-    case 1: return QString::number(std::get<qint64>(v));
-    case 2: return QString::number(std::get<quint64>(v));
+    case 0:
+        return {};
+    case 1:
+        return QString::number(std::get<qint64>(v));
+    case 2:
+        return QString::number(std::get<quint64>(v));
     case 3: {
         const double number = std::get<double>(v);
         if (definition().valueClass() == ValueClass::DateTime)
             return QString::fromLatin1(XmlValueForms::dateTimeText(number));
         return QString::number(number);
     }
-    case 4: return std::get<QString>(v);
-    default: return QString::fromLatin1(std::get<QByteArray>(v));
+    case 4:
+        return std::get<QString>(v);
+    default:
+        return QString::fromLatin1(std::get<QByteArray>(v));
     }
 }
 
@@ -142,7 +172,8 @@ void DataField::setAsString(const QString& text)
         setAsInteger(number);
         return;
     }
-    default: wrongKind("Text");
+    default:
+        wrongKind("Text");
     }
 }
 
@@ -163,7 +194,8 @@ void DataField::setAsBytes(const QByteArray& bytes)
     const ValueClass vc = def.valueClass();
     if (vc != ValueClass::Bytes && vc != ValueClass::Raw)
         wrongKind("Blob");
-    if (vc == ValueClass::Raw && def.isFixed() && bytes.size() != qsizetype(DatapacketFormat::sizeOf(def.type)))
+    if (vc == ValueClass::Raw && def.isFixed()
+        && bytes.size() != qsizetype(DatapacketFormat::sizeOf(def.type)))
         throw PlatformError(QStringLiteral("Wert hat nicht die Größe von Feld '%1'").arg(m_name));
     assign(bytes);
 }

@@ -13,11 +13,11 @@ class QIODevice;
 // The kind a field component stands for. Opening a data set with a definition whose field of
 // that name has another kind fails.
 enum class FieldKind {
-    DateTime,   // "dateTime"
-    Integer,    // 32-bit signed integer, "i4"
+    DateTime, // "dateTime"
+    Integer, // 32-bit signed integer, "i4"
     WideString, // UTF-16 text, "string.uni"
-    Blob,       // bytes, "bin.hex"
-    Any,        // whatever the definition says (the components the data set makes itself)
+    Blob, // bytes, "bin.hex"
+    Any, // whatever the definition says (the components the data set makes itself)
 };
 
 // Provider flags of a field component. They travel with the component only; the data set does
@@ -42,7 +42,7 @@ class DataField {
 public:
     // A persistent component. The data set must outlive it.
     DataField(ClientDataSet& dataSet, const QString& fieldName, FieldKind kind,
-              ProviderFlags flags = pfInUpdate | pfInWhere);
+        ProviderFlags flags = pfInUpdate | pfInWhere);
     ~DataField();
     DataField(const DataField&) = delete;
     DataField& operator=(const DataField&) = delete;
@@ -81,7 +81,7 @@ public:
 
 private:
     friend class ClientDataSet;
-    struct Own {};
+    struct Own { };
     DataField(Own, ClientDataSet& dataSet, const QString& fieldName);
     void assign(DataValue value);
     [[noreturn]] void wrongKind(const char* what) const;

@@ -64,14 +64,14 @@ DataProperty DataProperty::unsigned16(const QString& name, quint16 value)
 {
     QByteArray stored;
     appendLE(stored, value, 2);
-    return {name, kTypeWidth, stored};
+    return { name, kTypeWidth, stored };
 }
 
 DataProperty DataProperty::signed32(const QString& name, qint32 value, bool roundtrip)
 {
     QByteArray stored;
     appendLE(stored, quint32(value), 4);
-    return {name, makeType(kKindSigned, 4, roundtrip ? kRoundtrip : 0), stored};
+    return { name, makeType(kKindSigned, 4, roundtrip ? kRoundtrip : 0), stored };
 }
 
 DataProperty DataProperty::ansiText(const QString& name, const QString& text)
@@ -80,7 +80,7 @@ DataProperty DataProperty::ansiText(const QString& name, const QString& text)
     QByteArray stored;
     appendLE(stored, quint64(bytes.size()), 2);
     stored.append(bytes);
-    return {name, kTypeSubtype, stored};
+    return { name, kTypeSubtype, stored };
 }
 
 DataProperty DataProperty::fieldList(const QString& name, const QList<quint32>& numbers)
@@ -89,7 +89,7 @@ DataProperty DataProperty::fieldList(const QString& name, const QList<quint32>& 
     appendLE(stored, quint64(numbers.size()), 4);
     for (const quint32 number : numbers)
         appendLE(stored, number, 4);
-    return {name, kTypeFieldList, stored};
+    return { name, kTypeFieldList, stored };
 }
 
 std::optional<qint64> DataProperty::integer() const

@@ -8,8 +8,8 @@
 // row-state byte of the binary record encoding.
 enum class RowState : quint8 {
     Unchanged = 0, // as loaded, or changed while the log was off
-    Inserted = 4,  // posted as a new record while the log was on (edits keep it so)
-    Modified = 8,  // an unchanged record edited while the log was on
+    Inserted = 4, // posted as a new record while the log was on (edits keep it so)
+    Modified = 8, // an unchanged record edited while the log was on
 };
 
 // One record: a value per field of the definition, in field order.

@@ -11,7 +11,10 @@
 // we do not interpret as their bytes. std::monostate is "no value" (null).
 using DataValue = std::variant<std::monostate, qint64, quint64, double, QString, QByteArray>;
 
-inline bool isNull(const DataValue& value) { return std::holds_alternative<std::monostate>(value); }
+inline bool isNull(const DataValue& value)
+{
+    return std::holds_alternative<std::monostate>(value);
+}
 
 // Total order used for the default order and for locate: no value before any value, numbers by
 // value (NaN last), texts by UTF-16 code unit, bytes by byte. Equal under this order means

@@ -29,10 +29,10 @@ inline constexpr int kOffsetDefinitionLength = 22;
 
 // Type codes of fields and properties.
 inline constexpr quint32 kKindShift = 16;
-inline constexpr quint32 kKindMask = 0x3F;        // after the shift
-inline constexpr quint32 kSizeMask = 0xFFFF;      // fixed size, element size or length-prefix size
-inline constexpr quint32 kVarying = 0x00400000;   // a length prefix stands in front of the value
-inline constexpr quint32 kArray = 0x00800000;     // a 32-bit element count, then the elements
+inline constexpr quint32 kKindMask = 0x3F; // after the shift
+inline constexpr quint32 kSizeMask = 0xFFFF; // fixed size, element size or length-prefix size
+inline constexpr quint32 kVarying = 0x00400000; // a length prefix stands in front of the value
+inline constexpr quint32 kArray = 0x00800000; // a 32-bit element count, then the elements
 inline constexpr quint32 kRoundtrip = 0x80000000; // the property travels with change sets
 
 enum Kind : quint32 {
@@ -46,10 +46,22 @@ enum Kind : quint32 {
     kKindBytes = 11,
 };
 
-constexpr quint32 kindOf(quint32 type) { return (type >> kKindShift) & kKindMask; }
-constexpr quint32 sizeOf(quint32 type) { return type & kSizeMask; }
-constexpr bool isVarying(quint32 type) { return (type & kVarying) != 0; }
-constexpr bool isArray(quint32 type) { return (type & kArray) != 0; }
+constexpr quint32 kindOf(quint32 type)
+{
+    return (type >> kKindShift) & kKindMask;
+}
+constexpr quint32 sizeOf(quint32 type)
+{
+    return type & kSizeMask;
+}
+constexpr bool isVarying(quint32 type)
+{
+    return (type & kVarying) != 0;
+}
+constexpr bool isArray(quint32 type)
+{
+    return (type & kArray) != 0;
+}
 constexpr quint32 makeType(quint32 kind, quint32 size, quint32 flags = 0)
 {
     return (kind << kKindShift) | size | flags;

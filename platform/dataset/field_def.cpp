@@ -11,19 +11,29 @@ ValueClass FieldDef::valueClassOf(quint32 type)
     const bool integerSize = size == 1 || size == 2 || size == 4 || size == 8;
     if (!isVarying(type)) {
         switch (kind) {
-        case kKindSigned: return integerSize ? ValueClass::Signed : ValueClass::Raw;
-        case kKindUnsigned: return integerSize ? ValueClass::Unsigned : ValueClass::Raw;
-        case kKindBoolean: return integerSize && size < 8 ? ValueClass::Boolean : ValueClass::Raw;
-        case kKindFloat: return size == 8 ? ValueClass::Float : ValueClass::Raw;
-        case kKindDateTime: return size == 8 ? ValueClass::DateTime : ValueClass::Raw;
-        default: return ValueClass::Raw;
+        case kKindSigned:
+            return integerSize ? ValueClass::Signed : ValueClass::Raw;
+        case kKindUnsigned:
+            return integerSize ? ValueClass::Unsigned : ValueClass::Raw;
+        case kKindBoolean:
+            return integerSize && size < 8 ? ValueClass::Boolean : ValueClass::Raw;
+        case kKindFloat:
+            return size == 8 ? ValueClass::Float : ValueClass::Raw;
+        case kKindDateTime:
+            return size == 8 ? ValueClass::DateTime : ValueClass::Raw;
+        default:
+            return ValueClass::Raw;
         }
     }
     switch (kind) {
-    case kKindAnsiText: return ValueClass::AnsiText;
-    case kKindWideText: return ValueClass::WideText;
-    case kKindBytes: return ValueClass::Bytes;
-    default: return ValueClass::Raw;
+    case kKindAnsiText:
+        return ValueClass::AnsiText;
+    case kKindWideText:
+        return ValueClass::WideText;
+    case kKindBytes:
+        return ValueClass::Bytes;
+    default:
+        return ValueClass::Raw;
     }
 }
 

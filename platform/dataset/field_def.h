@@ -8,15 +8,15 @@
 
 // How the values of a field are held (DataValue alternative) and encoded.
 enum class ValueClass {
-    Signed,   // qint64; fixed 1, 2, 4 or 8 bytes
+    Signed, // qint64; fixed 1, 2, 4 or 8 bytes
     Unsigned, // quint64; fixed 1, 2, 4 or 8 bytes
-    Boolean,  // qint64 0 or 1; fixed 1, 2 or 4 bytes
-    Float,    // double; fixed 8 bytes
+    Boolean, // qint64 0 or 1; fixed 1, 2 or 4 bytes
+    Float, // double; fixed 8 bytes
     DateTime, // double, the platform's day-based date-time; fixed 8 bytes
     AnsiText, // QString of Windows-1252 characters; varying
     WideText, // QString; varying
-    Bytes,    // QByteArray; varying
-    Raw,      // QByteArray holding the value as stored, for kinds we do not interpret
+    Bytes, // QByteArray; varying
+    Raw, // QByteArray holding the value as stored, for kinds we do not interpret
 };
 
 // One field of a definition, in the stored order of its parts.

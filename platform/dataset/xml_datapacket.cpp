@@ -20,12 +20,33 @@ using namespace DatapacketFormat;
 namespace {
 
 constexpr std::array<const char*, 21> kKnownNames = {
-    "UNIQUE_KEY", "DEFAULT_ORDER", "CHANGE_LOG", "SERVER_COL", "DATASET_DELTA", "READONLY", "SUBTYPE",
-    "DECIMALS", "WIDTH", "LCID", "AUTOINCVALUE", "TABLENAME", "TYPENAME", "UPDATEMODE", "MD_SEMANTICS",
-    "CALCULATED", "DELTA", "PRIMARY_KEY", "MINVALUE", "MAXVALUE", "DEFVALUE",
+    "UNIQUE_KEY",
+    "DEFAULT_ORDER",
+    "CHANGE_LOG",
+    "SERVER_COL",
+    "DATASET_DELTA",
+    "READONLY",
+    "SUBTYPE",
+    "DECIMALS",
+    "WIDTH",
+    "LCID",
+    "AUTOINCVALUE",
+    "TABLENAME",
+    "TYPENAME",
+    "UPDATEMODE",
+    "MD_SEMANTICS",
+    "CALCULATED",
+    "DELTA",
+    "PRIMARY_KEY",
+    "MINVALUE",
+    "MAXVALUE",
+    "DEFVALUE",
 };
 
-bool sameName(QStringView a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Type names
@@ -40,12 +61,12 @@ QByteArray typeName(quint32 type)
     const ValueClass vc = FieldDef::valueClassOf(type & ~kArray);
     const quint32 size = sizeOf(type);
     const bool array = isArray(type);
-    auto sized = [&](const char* prefix) {
-        return QByteArray(prefix) + QByteArray::number(size);
-    };
+    auto sized = [&](const char* prefix) { return QByteArray(prefix) + QByteArray::number(size); };
     switch (vc) {
-    case ValueClass::Signed: return sized("i");
-    case ValueClass::Unsigned: return sized("ui");
+    case ValueClass::Signed:
+        return sized("i");
+    case ValueClass::Unsigned:
+        return sized("ui");
     case ValueClass::Boolean:
         if (!array && size == 2)
             return "boolean";
@@ -70,7 +91,8 @@ QByteArray typeName(quint32 type)
         if (!array && size == 4)
             return "bin.hex";
         break;
-    case ValueClass::Raw: break;
+    case ValueClass::Raw:
+        break;
     }
     return fallbackTypeName(type);
 }
@@ -83,12 +105,18 @@ std::optional<quint32> typeOfName(QByteArrayView name, quint32 prefixSize)
         quint32 type;
     };
     static constexpr Entry kNames[] = {
-        {"i1", makeType(kKindSigned, 1)},       {"i2", makeType(kKindSigned, 2)},
-        {"i4", makeType(kKindSigned, 4)},       {"i8", makeType(kKindSigned, 8)},
-        {"ui1", makeType(kKindUnsigned, 1)},    {"ui2", makeType(kKindUnsigned, 2)},
-        {"ui4", makeType(kKindUnsigned, 4)},    {"ui8", makeType(kKindUnsigned, 8)},
-        {"boolean", makeType(kKindBoolean, 2)}, {"r8", makeType(kKindFloat, 8)},
-        {"dateTime", kTypeDateTime},            {"bin.hex", kTypeBlob},
+        { "i1", makeType(kKindSigned, 1) },
+        { "i2", makeType(kKindSigned, 2) },
+        { "i4", makeType(kKindSigned, 4) },
+        { "i8", makeType(kKindSigned, 8) },
+        { "ui1", makeType(kKindUnsigned, 1) },
+        { "ui2", makeType(kKindUnsigned, 2) },
+        { "ui4", makeType(kKindUnsigned, 4) },
+        { "ui8", makeType(kKindUnsigned, 8) },
+        { "boolean", makeType(kKindBoolean, 2) },
+        { "r8", makeType(kKindFloat, 8) },
+        { "dateTime", kTypeDateTime },
+        { "bin.hex", kTypeBlob },
     };
     for (const Entry& entry : kNames) {
         if (name == QByteArrayView(entry.name))
@@ -124,7 +152,8 @@ QByteArray valueText(ValueClass vc, const DataValue& value)
             return number != 0 ? "TRUE" : "FALSE";
         return QByteArray::number(number);
     }
-    case 2: return QByteArray::number(std::get<quint64>(value));
+    case 2:
+        return QByteArray::number(std::get<quint64>(value));
     case 3: {
         const double number = std::get<double>(value);
         if (vc == ValueClass::DateTime && XmlValueForms::isValidDateTime(number))
@@ -135,8 +164,10 @@ QByteArray valueText(ValueClass vc, const DataValue& value)
         if (vc == ValueClass::WideText)
             return XmlValueForms::stringUniEncode(std::get<QString>(value));
         return std::get<QString>(value).toUtf8();
-    case 5: return std::get<QByteArray>(value).toBase64();
-    default: return {};
+    case 5:
+        return std::get<QByteArray>(value).toBase64();
+    default:
+        return {};
     }
 }
 
@@ -181,7 +212,8 @@ QByteArray propertyText(const DataProperty& property)
             return property.stored.sliced(prefix).toBase64();
         break;
     }
-    case ValueClass::Raw: break;
+    case ValueClass::Raw:
+        break;
     }
     return property.stored.toBase64();
 }
@@ -196,8 +228,9 @@ QByteArray propertyTypeName(const DataProperty& property)
         return fallbackTypeName(property.type);
     const ValueClass vc = FieldDef::valueClassOf(property.type);
     const bool integer = vc == ValueClass::Signed || vc == ValueClass::Unsigned || vc == ValueClass::Boolean;
-    if (!isArray(property.type) && ((integer && !property.integer())
-                                    || ((vc == ValueClass::AnsiText || vc == ValueClass::WideText) && !property.text())))
+    if (!isArray(property.type)
+        && ((integer && !property.integer())
+            || ((vc == ValueClass::AnsiText || vc == ValueClass::WideText) && !property.text())))
         return fallbackTypeName(property.type);
     return isArray(property.type) ? typeName(property.type & ~kArray) : name;
 }
@@ -234,7 +267,11 @@ void appendBase64(QByteArray& out, QByteArrayView bytes)
 
 class Writer {
 public:
-    explicit Writer(QIODevice& out) : m_out(out) { m_buffer.reserve(kFlushAt + 65536); }
+    explicit Writer(QIODevice& out)
+        : m_out(out)
+    {
+        m_buffer.reserve(kFlushAt + 65536);
+    }
 
     void raw(QByteArrayView bytes)
     {
@@ -250,7 +287,10 @@ public:
         m_buffer.append('"');
         flushIfFull();
     }
-    void namedAttribute(const QString& name, QByteArrayView value) { attribute(QByteArrayView(name.toUtf8()), value); }
+    void namedAttribute(const QString& name, QByteArrayView value)
+    {
+        attribute(QByteArrayView(name.toUtf8()), value);
+    }
     // Base64 needs no escaping; it is encoded straight into the buffer.
     void base64Attribute(QByteArrayView name, const QByteArray& bytes)
     {
@@ -266,7 +306,6 @@ public:
         if (m_out.write(m_buffer) != m_buffer.size())
             throw PlatformError(QStringLiteral("Schreibfehler: %1").arg(m_out.errorString()));
         m_buffer.resize(0); // keeps the capacity
-
     }
 
 private:
@@ -298,7 +337,7 @@ void writeParam(Writer& w, const DataProperty& property)
 // Splits properties into attributes (known names, once each; `first` ahead of the others) and
 // PARAM elements.
 void splitProperties(const QList<DataProperty>& properties, QList<const DataProperty*>& attributes,
-                     QList<const DataProperty*>& params, const QStringList& first)
+    QList<const DataProperty*>& params, const QStringList& first)
 {
     QSet<QString> used;
     QSet<const DataProperty*> taken;
@@ -341,7 +380,7 @@ void writeField(Writer& w, const FieldDef& field)
     QList<const DataProperty*> attributes;
     QList<const DataProperty*> params;
     splitProperties(field.properties, attributes, params,
-                    {QStringLiteral("SUBTYPE"), QStringLiteral("DECIMALS"), QStringLiteral("WIDTH")});
+        { QStringLiteral("SUBTYPE"), QStringLiteral("DECIMALS"), QStringLiteral("WIDTH") });
     for (const DataProperty* p : attributes)
         w.namedAttribute(p->name, propertyText(*p));
     if (params.isEmpty()) {
@@ -366,10 +405,11 @@ bool XmlDatapacket::isKnownPropertyName(QStringView name)
 }
 
 void XmlDatapacket::write(QIODevice& out, const TableDefinition& definition,
-                          const std::vector<const DataRecord*>& records, bool changeLog)
+    const std::vector<const DataRecord*>& records, bool changeLog)
 {
     Writer w(out);
-    w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+    w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET "
+          "Version=\"2.0\"><METADATA><FIELDS>");
     for (const FieldDef& field : definition.fields)
         writeField(w, field);
     w.raw("</FIELDS><PARAMS");
@@ -431,8 +471,8 @@ void XmlDatapacket::write(QIODevice& out, const TableDefinition& definition,
     w.flush();
 }
 
-QByteArray XmlDatapacket::toBytes(const TableDefinition& definition, const std::vector<const DataRecord*>& records,
-                                  bool changeLog)
+QByteArray XmlDatapacket::toBytes(
+    const TableDefinition& definition, const std::vector<const DataRecord*>& records, bool changeLog)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -478,20 +518,29 @@ struct Tag {
                             .arg(what));
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 bool isNameChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
         || c == '.' || c == '-' || quint8(c) >= 0x80;
 }
 
-QString nameText(QByteArrayView name) { return QString::fromUtf8(name.data(), name.size()); }
+QString nameText(QByteArrayView name)
+{
+    return QString::fromUtf8(name.data(), name.size());
+}
 
 // Splits the document into tags; whitespace and comments between them are skipped, anything
 // else between them is an error.
 class Scanner {
 public:
-    explicit Scanner(QByteArrayView input) : m_in(input) {}
+    explicit Scanner(QByteArrayView input)
+        : m_in(input)
+    {
+    }
 
     [[noreturn]] void fail(qsizetype offset, const QString& what) const { failAt(m_in, offset, what); }
     QByteArrayView input() const { return m_in; }
@@ -530,7 +579,7 @@ public:
         for (;;) {
             skipSpace();
             if (m_at >= m_in.size())
-                return Tag{Tag::Eof, {}, {}, false, m_at};
+                return Tag { Tag::Eof, {}, {}, false, m_at };
             if (m_in[m_at] != '<')
                 fail(m_at, QStringLiteral("Text zwischen den Elementen"));
             const QByteArrayView rest = m_in.sliced(m_at);
@@ -745,13 +794,16 @@ bool fitsSigned(qint64 value, quint32 size)
     return value >= -limit && value < limit;
 }
 
-bool fitsUnsigned(quint64 value, quint32 size) { return size >= 8 || value < (quint64(1) << (8 * size)); }
+bool fitsUnsigned(quint64 value, quint32 size)
+{
+    return size >= 8 || value < (quint64(1) << (8 * size));
+}
 
 // Standard Base64 with padding, in one piece (the writer's form); nullopt for anything else.
 std::optional<QByteArray> decodeCompactBase64(QByteArrayView text)
 {
     static const std::array<quint8, 256> kValues = [] {
-        std::array<quint8, 256> values{};
+        std::array<quint8, 256> values {};
         values.fill(0xFF);
         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         for (int i = 0; i < 64; ++i)
@@ -795,7 +847,8 @@ std::optional<QByteArray> decodeBase64(const QByteArray& text)
     // Line breaks and blanks inside the value, as other writers put them.
     QByteArray compact = text;
     compact.removeIf([](char c) { return isSpace(c); });
-    QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray::FromBase64Result result
+        = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
     if (result)
         return std::move(*result);
     return std::nullopt;
@@ -848,8 +901,10 @@ std::optional<DataValue> parseValue(const FieldDef& field, const QByteArray& tex
             return std::nullopt;
         return DataValue(*value);
     }
-    case ValueClass::AnsiText: return DataValue(QString::fromUtf8(text));
-    case ValueClass::WideText: return DataValue(XmlValueForms::stringUniDecode(text));
+    case ValueClass::AnsiText:
+        return DataValue(QString::fromUtf8(text));
+    case ValueClass::WideText:
+        return DataValue(XmlValueForms::stringUniDecode(text));
     case ValueClass::Bytes: {
         std::optional<QByteArray> bytes = decodeBase64(text);
         if (!bytes)
@@ -905,8 +960,12 @@ std::optional<QByteArray> parseProperty(quint32 type, const QByteArray& text)
         return std::nullopt;
     switch (vc) {
     case ValueClass::Signed:
-    case ValueClass::Boolean: appendLE(stored, quint64(std::get<qint64>(*value)), int(size)); break;
-    case ValueClass::Unsigned: appendLE(stored, std::get<quint64>(*value), int(size)); break;
+    case ValueClass::Boolean:
+        appendLE(stored, quint64(std::get<qint64>(*value)), int(size));
+        break;
+    case ValueClass::Unsigned:
+        appendLE(stored, std::get<quint64>(*value), int(size));
+        break;
     case ValueClass::Float:
     case ValueClass::DateTime: {
         const double number = std::get<double>(*value);
@@ -935,7 +994,8 @@ std::optional<QByteArray> parseProperty(quint32 type, const QByteArray& text)
         stored.append(bytes);
         break;
     }
-    case ValueClass::Raw: break;
+    case ValueClass::Raw:
+        break;
     }
     return stored;
 }
@@ -954,7 +1014,8 @@ quint32 knownPropertyType(QStringView name, const QByteArray& text, std::optiona
         return makeType(kKindUnsigned, 4);
     if (sameName(name, "AUTOINCVALUE"))
         return makeType(kKindSigned, 4);
-    if (fieldType && (sameName(name, "MINVALUE") || sameName(name, "MAXVALUE") || sameName(name, "DEFVALUE"))) {
+    if (fieldType
+        && (sameName(name, "MINVALUE") || sameName(name, "MAXVALUE") || sameName(name, "DEFVALUE"))) {
         quint32 type = *fieldType & ~kRoundtrip;
         if (isVarying(type) && sizeOf(type) < 2)
             type = (type & ~kSizeMask) | 2;
@@ -973,7 +1034,8 @@ quint32 knownPropertyType(QStringView name, const QByteArray& text, std::optiona
 class Builder {
 public:
     Builder(Scanner& scanner, qsizetype inputSize)
-        : m_scanner(scanner), m_budget(kMemoryPerInputByte * inputSize + kMemorySlack)
+        : m_scanner(scanner)
+        , m_budget(kMemoryPerInputByte * inputSize + kMemorySlack)
     {
     }
 
@@ -1006,8 +1068,7 @@ private:
     }
 
     // Children of the open element `parent` until its end tag; each start tag goes to child.
-    template<typename Child>
-    void children(QByteArrayView parent, Child child)
+    template <typename Child> void children(QByteArrayView parent, Child child)
     {
         for (;;) {
             Tag tag = next();
@@ -1112,7 +1173,8 @@ private:
         }
         const std::optional<quint32> fieldType = typeOfName(*type, prefix);
         if (!fieldType)
-            fail(tag.offset, QStringLiteral("Feldtyp \"%1\" wird nicht unterstützt").arg(QString::fromUtf8(*type)));
+            fail(tag.offset,
+                QStringLiteral("Feldtyp \"%1\" wird nicht unterstützt").arg(QString::fromUtf8(*type)));
         field.type = *fieldType;
         field.attributes = kAttrUnNamed;
         for (const Attribute& a : tag.attributes) {
@@ -1143,8 +1205,8 @@ private:
         m_packet.definition.fields.append(std::move(field));
     }
 
-    DataProperty attributeProperty(const Attribute& a, const QString& name, const QByteArray& text,
-                                   std::optional<quint32> fieldType)
+    DataProperty attributeProperty(
+        const Attribute& a, const QString& name, const QByteArray& text, std::optional<quint32> fieldType)
     {
         DataProperty property;
         property.name = name;
@@ -1180,10 +1242,12 @@ private:
         if (type) {
             std::optional<quint32> code = typeOfName(*type, 2);
             if (!code)
-                fail(tag.offset, QStringLiteral("Typ \"%1\" wird nicht unterstützt").arg(QString::fromUtf8(*type)));
+                fail(tag.offset,
+                    QStringLiteral("Typ \"%1\" wird nicht unterstützt").arg(QString::fromUtf8(*type)));
             // A list of numbers is an array of the element type.
             const ValueClass vc = FieldDef::valueClassOf(*code);
-            const bool integer = vc == ValueClass::Signed || vc == ValueClass::Unsigned || vc == ValueClass::Boolean;
+            const bool integer
+                = vc == ValueClass::Signed || vc == ValueClass::Unsigned || vc == ValueClass::Boolean;
             if (integer && !isArray(*code) && text.trimmed().contains(' '))
                 *code |= kArray;
             property.type = *code;
@@ -1259,7 +1323,8 @@ private:
                     seenState = true;
                     continue;
                 }
-                const auto found = m_fieldIndex.constFind(QByteArray::fromRawData(a.name.data(), a.name.size()));
+                const auto found
+                    = m_fieldIndex.constFind(QByteArray::fromRawData(a.name.data(), a.name.size()));
                 if (found == m_fieldIndex.constEnd())
                     fail(a.offset, QStringLiteral("unbekanntes Feld %1").arg(nameText(a.name)));
                 const std::size_t index = std::size_t(*found);
@@ -1293,8 +1358,9 @@ private:
 std::optional<QByteArray> toUtf8(QByteArrayView bytes, QByteArray& declaredEncoding)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                               QStringDecoder::Flag::Stateless);
+        QStringDecoder decoder(
+            bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless);
         const QString text = decoder(bytes.sliced(2));
         if (decoder.hasError())
             return std::nullopt;
@@ -1318,7 +1384,8 @@ Datapacket XmlDatapacket::read(QByteArrayView bytes)
         failAt(bytes, 0, QStringLiteral("UTF-16-Text fehlerhaft"));
     const QByteArrayView input = converted->isEmpty() ? bytes : QByteArrayView(*converted);
     if (!encoding.isEmpty() && encoding != "utf-8" && encoding != "utf8" && converted->isEmpty())
-        failAt(input, 0, QStringLiteral("Zeichensatz %1 wird nicht unterstützt").arg(QString::fromLatin1(encoding)));
+        failAt(input, 0,
+            QStringLiteral("Zeichensatz %1 wird nicht unterstützt").arg(QString::fromLatin1(encoding)));
     Scanner scanner(input);
     scanner.prolog();
     Builder builder(scanner, bytes.size());

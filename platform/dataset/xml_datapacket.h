@@ -34,9 +34,9 @@ public:
     // Writes the datapacket with the records in the order given. Throws PlatformError when the
     // device fails.
     static void write(QIODevice& out, const TableDefinition& definition,
-                      const std::vector<const DataRecord*>& records, bool changeLog);
-    static QByteArray toBytes(const TableDefinition& definition, const std::vector<const DataRecord*>& records,
-                              bool changeLog);
+        const std::vector<const DataRecord*>& records, bool changeLog);
+    static QByteArray toBytes(
+        const TableDefinition& definition, const std::vector<const DataRecord*>& records, bool changeLog);
 
     // Whether the property name is one the writer puts as an attribute (compared without
     // regard to case).

@@ -10,14 +10,16 @@ using namespace DatapacketFormat;
 
 namespace {
 
-const QByteArray kSmall = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">"
-                          "<METADATA><FIELDS>"
-                          "<FIELD attrname=\"Key\" fieldtype=\"i4\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" Type=\"i4\" Roundtrip=\"True\"/></FIELD>"
-                          "<FIELD attrname=\"Text\" fieldtype=\"string.uni\" WIDTH=\"20\"/>"
-                          "<FIELD attrname=\"Data\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
-                          "</FIELDS><PARAMS DEFAULT_ORDER=\"1\"/></METADATA>"
-                          "<ROWDATA><ROW Key=\"2\" Text=\"b\"/><ROW Key=\"1\" Text=\"a&#092;&amp;\" Data=\"AAEC\"/></ROWDATA>"
-                          "</DATAPACKET>";
+const QByteArray kSmall
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">"
+      "<METADATA><FIELDS>"
+      "<FIELD attrname=\"Key\" fieldtype=\"i4\"><PARAM Name=\"PROVFLAGS\" Value=\"7\" Type=\"i4\" "
+      "Roundtrip=\"True\"/></FIELD>"
+      "<FIELD attrname=\"Text\" fieldtype=\"string.uni\" WIDTH=\"20\"/>"
+      "<FIELD attrname=\"Data\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+      "</FIELDS><PARAMS DEFAULT_ORDER=\"1\"/></METADATA>"
+      "<ROWDATA><ROW Key=\"2\" Text=\"b\"/><ROW Key=\"1\" Text=\"a&#092;&amp;\" Data=\"AAEC\"/></ROWDATA>"
+      "</DATAPACKET>";
 
 TEST(XmlDatapacket, ReadsWhatItWritesByteForByte)
 {
@@ -26,7 +28,8 @@ TEST(XmlDatapacket, ReadsWhatItWritesByteForByte)
     EXPECT_EQ(packet.definition.fields[0].type, kTypeInteger);
     EXPECT_EQ(packet.definition.fields[0].properties[0].type, kTypeProvFlags);
     EXPECT_EQ(packet.definition.fields[1].type, kTypeWideText);
-    EXPECT_EQ(packet.definition.fields[2].properties[0], DataProperty::ansiText(QStringLiteral("SUBTYPE"), QStringLiteral("Binary")));
+    EXPECT_EQ(packet.definition.fields[2].properties[0],
+        DataProperty::ansiText(QStringLiteral("SUBTYPE"), QStringLiteral("Binary")));
     ASSERT_EQ(packet.records.size(), 2u);
     EXPECT_EQ(packet.records[1].values[1], DataValue(QStringLiteral("a\\&")));
     EXPECT_EQ(packet.records[1].values[2], DataValue(QByteArray("\0\1\2", 3)));
@@ -123,12 +126,13 @@ TEST(XmlDatapacket, BlobsOfEveryLengthRoundTripAndBrokenBase64IsReadToo)
         QByteArray bytes;
         for (int i = 0; i < length; ++i)
             bytes.append(char(0xF0 + i));
-        r.values = {qint64(length), QString(), bytes};
-        const QByteArray xml = XmlDatapacket::toBytes(packet.definition, {&r}, false);
+        r.values = { qint64(length), QString(), bytes };
+        const QByteArray xml = XmlDatapacket::toBytes(packet.definition, { &r }, false);
         EXPECT_NE(xml.indexOf("Data=\"" + bytes.toBase64() + "\""), -1) << length;
         EXPECT_EQ(XmlDatapacket::read(xml).records[0].values[2], DataValue(bytes)) << length;
     }
-    const Datapacket wrapped = XmlDatapacket::read(QByteArray(kSmall).replace("Data=\"AAEC\"", "Data=\"AA&#010;EC\""));
+    const Datapacket wrapped
+        = XmlDatapacket::read(QByteArray(kSmall).replace("Data=\"AAEC\"", "Data=\"AA&#010;EC\""));
     EXPECT_EQ(wrapped.records[1].values[2], DataValue(QByteArray("\0\1\2", 3)));
 }
 
@@ -152,27 +156,30 @@ TEST(XmlDatapacket, UnknownPropertiesAndFieldTypesAreCarried)
 {
     TableDefinition d;
     d.fields = {
-        {QStringLiteral("Odd"), makeType(12, 3), kAttrUnNamed | kAttrRequired | kAttrReadOnly,
-         {DataProperty::unsigned16(QStringLiteral("decimals"), 3),
-          {QStringLiteral("MYPROP"), makeType(kKindWideText, 2, kVarying), QByteArray("\x04\0\xE4\0x\0", 6)}}},
-        {QStringLiteral("Flag"), makeType(kKindBoolean, 2), kAttrUnNamed | kAttrHidden, {}},
-        {QStringLiteral("Ansi"), makeType(kKindAnsiText, 1, kVarying), kAttrUnNamed,
-         {DataProperty::unsigned16(QStringLiteral("WIDTH"), 8)}},
+        { QStringLiteral("Odd"), makeType(12, 3), kAttrUnNamed | kAttrRequired | kAttrReadOnly,
+            { DataProperty::unsigned16(QStringLiteral("decimals"), 3),
+                { QStringLiteral("MYPROP"), makeType(kKindWideText, 2, kVarying),
+                    QByteArray("\x04\0\xE4\0x\0", 6) } } },
+        { QStringLiteral("Flag"), makeType(kKindBoolean, 2), kAttrUnNamed | kAttrHidden, {} },
+        { QStringLiteral("Ansi"), makeType(kKindAnsiText, 1, kVarying), kAttrUnNamed,
+            { DataProperty::unsigned16(QStringLiteral("WIDTH"), 8) } },
     };
-    d.properties = {DataProperty::fieldList(QStringLiteral("PRIMARY_KEY"), {2}),
-                    {QStringLiteral("LIST"), makeType(kKindUnsigned, 4, kArray), QByteArray("\x02\0\0\0\x05\0\0\0\x06\0\0\0", 12)},
-                    DataProperty::ansiText(QStringLiteral("NOTE"), QStringLiteral("a \"b\""))};
+    d.properties = { DataProperty::fieldList(QStringLiteral("PRIMARY_KEY"), { 2 }),
+        { QStringLiteral("LIST"), makeType(kKindUnsigned, 4, kArray),
+            QByteArray("\x02\0\0\0\x05\0\0\0\x06\0\0\0", 12) },
+        DataProperty::ansiText(QStringLiteral("NOTE"), QStringLiteral("a \"b\"")) };
     DataRecord r;
-    r.values = {QByteArray("xyz"), qint64(1), QStringLiteral("t\u00E9xt")};
-    const QByteArray xml = XmlDatapacket::toBytes(d, {&r}, false);
-    EXPECT_NE(xml.indexOf("<FIELD attrname=\"Odd\" fieldtype=\"x.000C0003\" readonly=\"true\" required=\"true\" decimals=\"3\">"
+    r.values = { QByteArray("xyz"), qint64(1), QStringLiteral("t\u00E9xt") };
+    const QByteArray xml = XmlDatapacket::toBytes(d, { &r }, false);
+    EXPECT_NE(xml.indexOf("<FIELD attrname=\"Odd\" fieldtype=\"x.000C0003\" readonly=\"true\" "
+                          "required=\"true\" decimals=\"3\">"
                           "<PARAM Name=\"MYPROP\" Value=\"\xC3\x83\xC2\xA4x\" Type=\"string.uni\"/></FIELD>"),
-              -1)
+        -1)
         << xml.constData();
     EXPECT_NE(xml.indexOf("<FIELD attrname=\"Flag\" fieldtype=\"boolean\" hidden=\"true\"/>"), -1);
     EXPECT_NE(xml.indexOf("<PARAMS PRIMARY_KEY=\"2\"><PARAM Name=\"LIST\" Value=\"5 6\" Type=\"ui4\"/>"
                           "<PARAM Name=\"NOTE\" Value=\"a &quot;b&quot;\"/></PARAMS>"),
-              -1)
+        -1)
         << xml.constData();
     EXPECT_NE(xml.indexOf("<ROW Odd=\"eHl6\" Flag=\"TRUE\" Ansi=\"t\xC3\xA9xt\"/>"), -1) << xml.constData();
 
@@ -184,7 +191,7 @@ TEST(XmlDatapacket, UnknownPropertiesAndFieldTypesAreCarried)
     EXPECT_EQ(back.definition.fields[2], d.fields[2]);
     EXPECT_EQ(back.definition.properties, d.properties);
     EXPECT_EQ(back.records[0].values, r.values);
-    EXPECT_EQ(XmlDatapacket::toBytes(back.definition, {&back.records[0]}, false), xml);
+    EXPECT_EQ(XmlDatapacket::toBytes(back.definition, { &back.records[0] }, false), xml);
 }
 
 } // namespace

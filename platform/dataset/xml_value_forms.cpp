@@ -74,7 +74,7 @@ std::optional<std::vector<char32_t>> decodeUtf8(QByteArrayView bytes)
                 return std::nullopt;
             point = (point << 6) | (next & 0x3F);
         }
-        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        static constexpr char32_t kMinimum[] = { 0, 0x80, 0x800, 0x10000 };
         if (point < kMinimum[extra] || point > 0x10FFFF)
             return std::nullopt;
         points.push_back(point);
@@ -139,7 +139,7 @@ XmlValueForms::Date XmlValueForms::dateOfDay(qint64 dayNumber)
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     const qint64 y = qint64(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-    return {int(y), int(m), int(d)};
+    return { int(y), int(m), int(d) };
 }
 
 qint64 XmlValueForms::dayOfDate(int year, int month, int day)
@@ -164,8 +164,8 @@ QByteArray XmlValueForms::dateTimeText(double value)
         const int hours = int(ms / 3600000);
         const int minutes = int(ms / 60000 % 60);
         const int millis = int(ms % 60000);
-        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d:%02d:%05d", date.year, date.month, date.day, hours,
-                      minutes, millis);
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d:%02d:%05d", date.year, date.month, date.day,
+            hours, minutes, millis);
     }
     return QByteArray(text);
 }
@@ -234,8 +234,8 @@ QString XmlValueForms::stringUniDecode(QByteArrayView bytes)
     QByteArray inner;
     inner.reserve(qsizetype(outer->size()));
     for (const char32_t point : *outer) {
-        const std::optional<quint8> byte = point < 0x10000 ? Windows1252::fromUnicode(char16_t(point))
-                                                           : std::nullopt;
+        const std::optional<quint8> byte
+            = point < 0x10000 ? Windows1252::fromUnicode(char16_t(point)) : std::nullopt;
         if (!byte)
             return fromCodePoints(*outer);
         inner.append(char(*byte));
@@ -252,16 +252,35 @@ void XmlValueForms::appendEscaped(QByteArray& out, QByteArrayView value)
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char* entity = nullptr;
         switch (value[i]) {
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '&': entity = "&amp;"; break;
-        case '\'': entity = "&apos;"; break;
-        case '"': entity = "&quot;"; break;
-        case '\r': entity = "&#013;"; break;
-        case '\n': entity = "&#010;"; break;
-        case '\t': entity = "&#009;"; break;
-        case '\\': entity = "&#092;"; break;
-        default: continue;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\r':
+            entity = "&#013;";
+            break;
+        case '\n':
+            entity = "&#010;";
+            break;
+        case '\t':
+            entity = "&#009;";
+            break;
+        case '\\':
+            entity = "&#092;";
+            break;
+        default:
+            continue;
         }
         out.append(value.sliced(plainFrom, i - plainFrom));
         out.append(entity);

@@ -103,13 +103,16 @@ public:
     {
         if (m_data.size() < 88 || u32(0) != kHeader || u32(40) != kEmfSignature)
             return false;
-        const QRect bounds(QPoint(i32(8), i32(12)), QPoint(i32(16), i32(20)));
-        if (bounds.width() <= 0 || bounds.height() <= 0)
+        // Inclusive bounds in device units, computed in floating point: any 32-bit values.
+        const qreal left = i32(8), top = i32(12);
+        const qreal width = qreal(i32(16)) - left + 1, height = qreal(i32(20)) - top + 1;
+        if (width <= 0 || height <= 0)
             return false;
         // Device units of the picture's bounds into the target.
         m_base.translate(target.x(), target.y());
-        m_base.scale(qreal(target.width()) / bounds.width(), qreal(target.height()) / bounds.height());
-        m_base.translate(-bounds.x(), -bounds.y());
+        m_base.scale(target.width() / width, target.height() / height);
+        m_base.translate(-left, -top);
+        m_target = target;
 
         m_painter.save();
         m_painter.setClipRect(target, Qt::IntersectClip);
@@ -505,6 +508,8 @@ private:
         if (updateCp)
             at = m_state.position;
 
+        if (!MetafileText::drawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
+            return;
         m_painter.save();
         m_painter.setFont(m_state.font.font);
         m_painter.setPen(m_state.textColor);
@@ -517,7 +522,7 @@ private:
             width = metrics.horizontalAdvance(text);
         m_painter.translate(at);
         if (m_state.font.escapement != 0)
-            m_painter.rotate(-m_state.font.escapement / 10.0);
+            m_painter.rotate(-qreal(m_state.font.escapement) / 10);
         const quint32 horizontal = m_state.textAlign & 6;
         const qreal x = horizontal == 6 ? -width / 2 : (horizontal == 2 ? -width : 0);
         const quint32 vertical = m_state.textAlign & 24;
@@ -541,7 +546,7 @@ private:
         if (!has(8, 72))
             return;
         const QRectF dest(ri(24), ri(28), ri(72), ri(76));
-        const QRect src(ri(32), ri(36), ri(40), ri(44));
+        const QRectF src(ri(32), ri(36), ri(40), ri(44));
         const quint32 offBmi = ru(48), cbBmi = ru(52), offBits = ru(56), cbBits = ru(60);
         if (!has(qsizetype(offBmi), qsizetype(cbBmi)) || !has(qsizetype(offBits), qsizetype(cbBits)))
             return;
@@ -549,12 +554,13 @@ private:
         const QImage image = DibImage::fromDib(dib);
         if (image.isNull())
             return;
-        m_painter.drawImage(dest.normalized(), image, src.isEmpty() ? image.rect() : src);
+        m_painter.drawImage(dest.normalized(), image, src.isEmpty() ? QRectF(image.rect()) : src);
     }
 
     const QByteArray& m_data;
     QPainter& m_painter;
     QTransform m_base;
+    QRect m_target;
     DcState m_state;
     std::vector<DcState> m_saved;
     std::map<quint32, GdiObject> m_objects;

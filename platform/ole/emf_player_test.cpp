@@ -130,3 +130,32 @@ TEST(EmfPlayerTest, DamagedMetafilesNeverCrash)
     }
     SUCCEED();
 }
+
+TEST(EmfPlayerTest, ExtremeCoordinatesAndGiantTextArePlayedSafely)
+{
+    QByteArray logFont(92, '\0');
+    qToLittleEndian<qint32>(-(1 << 20), logFont.data()); // a font a million units high
+    qToLittleEndian<qint32>(-2147483647 - 1, logFont.data() + 8); // escapement
+    logFont.replace(28, 30, utf16(QStringLiteral("Times New Roman")));
+    const QByteArray text = utf16(QStringLiteral("x=2"));
+    const quint32 kMin = 0x80000000u;
+    const QByteArray emf = EmfBuilder(QRect(0, 0, 100, 50))
+                               .record(9, {1, 1})                   // window extent 1 x 1
+                               .record(11, {0x7FFFFFFF, 0x7FFFFFFF}) // viewport extent: the largest
+                               .record(82, {2}, logFont)
+                               .record(37, {2})
+                               .record(84, {0, 0, 0, 0, 1, 0, 0, 10, 40, 3, 76, 0, 0, 0, 0, 0, 0}, text)
+                               .record(81, {0, 0, 0, 0, kMin, kMin, kMin, kMin, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 0, 0, 0,
+                                               0, 0x7FFFFFFF, 0x7FFFFFFF})
+                               .bytes();
+    bool played = false;
+    render(emf, QSize(40, 20), &played);
+    EXPECT_TRUE(played);
+
+    // Bounds at the ends of the 32-bit range.
+    QByteArray wide = formulaEmf();
+    qToLittleEndian<quint32>(kMin, wide.data() + 8);
+    qToLittleEndian<quint32>(kMin, wide.data() + 12);
+    render(wide, QSize(40, 20), &played);
+    EXPECT_TRUE(played);
+}

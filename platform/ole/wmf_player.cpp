@@ -315,11 +315,11 @@ private:
             break;
         case kStretchDib:
             if (has(11))
-                drawDib(QRectF(p(10), p(9), p(8), p(7)), QRect(p(6), p(5), p(4), p(3)), m_record + 22);
+                drawDib(QRectF(p(10), p(9), p(8), p(7)), QRectF(p(6), p(5), p(4), p(3)), m_record + 22);
             break;
         case kDibStretchBlt:
             if (has(10) && m_recordEnd - m_record > 20)
-                drawDib(QRectF(p(9), p(8), p(7), p(6)), QRect(p(5), p(4), p(3), p(2)), m_record + 20);
+                drawDib(QRectF(p(9), p(8), p(7), p(6)), QRectF(p(5), p(4), p(3), p(2)), m_record + 20);
             break;
         default:
             break; // records that do not draw here
@@ -420,6 +420,8 @@ private:
         if (updateCp)
             at = m_state.position;
         const QString text = m_state.font.symbol ? MetafileText::symbol(bytes) : MetafileText::ansi(bytes);
+        if (!MetafileText::drawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
+            return;
         m_painter.save();
         m_painter.setFont(m_state.font.font);
         m_painter.setPen(m_state.textColor);
@@ -432,7 +434,7 @@ private:
             width = metrics.horizontalAdvance(text);
         m_painter.translate(at);
         if (m_state.font.escapement != 0)
-            m_painter.rotate(-m_state.font.escapement / 10.0);
+            m_painter.rotate(-qreal(m_state.font.escapement) / 10);
         qreal x = 0;
         const int horizontal = m_state.textAlign & 6;
         if (horizontal == 6)
@@ -459,14 +461,14 @@ private:
             m_state.position = at + QPointF(width, 0);
     }
 
-    void drawDib(const QRectF& dest, const QRect& source, qsizetype dibStart)
+    void drawDib(const QRectF& dest, const QRectF& source, qsizetype dibStart)
     {
         if (dibStart >= m_recordEnd)
             return;
         const QImage image = DibImage::fromDib(m_data.mid(dibStart, m_recordEnd - dibStart));
         if (image.isNull())
             return;
-        QRect src = source;
+        QRectF src = source;
         if (src.isEmpty())
             src = image.rect();
         m_painter.drawImage(dest.normalized(), image, src);

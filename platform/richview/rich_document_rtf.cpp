@@ -190,6 +190,8 @@ public:
         m_contexts.push_back(Context{&document, {}, 0, false});
     }
 
+    void reserve(std::size_t n) { m_contexts.front().items.reserve(n); }
+
     // Hands the items read to the top document (call once, after reading).
     void finish()
     {
@@ -938,6 +940,10 @@ RichDocument rtfToRichDocument(const QByteArray& rtf, RVStyle& targetStyle, RVRe
 {
     RichDocument document;
     RichDocumentBuilder builder(document, targetStyle, mode);
+    // Room for an item every 100 bytes, more than text-heavy documents need: growing the item
+    // vector step by step moves every item again and again. Capacity that stays unused is
+    // never touched, so it costs address space, not memory.
+    builder.reserve(static_cast<std::size_t>(rtf.size() / 100));
     RtfReader reader(builder);
     reader.read(rtf);
     builder.finish();

@@ -15,6 +15,7 @@ namespace {
 // Laid-out paragraphs kept before far ones are dropped: a few screens full.
 constexpr int kCacheLimit = 3000;
 constexpr int kKeepAround = 300;
+constexpr int kDropPerCall = 100;
 
 } // namespace
 
@@ -176,10 +177,13 @@ void RichViewLayout::trim(int first, int last)
 {
     if (m_cached <= kCacheLimit)
         return;
-    for (int p = 0; p < paragraphCount(); ++p) {
+    // A few at a time: dropping thousands of layouts at once would stall one frame.
+    int dropped = 0;
+    for (int p = 0; p < paragraphCount() && dropped < kDropPerCall; ++p) {
         if (m_cache[std::size_t(p)] && (p < first - kKeepAround || p > last + kKeepAround)) {
             m_cache[std::size_t(p)].reset();
             --m_cached;
+            ++dropped;
         }
     }
 }

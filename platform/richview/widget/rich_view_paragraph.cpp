@@ -57,6 +57,8 @@ QTextCharFormat charFormat(const TextStyle& style)
         format.setBaselineOffset(style.vshift);
     if (style.jump)
         format.setAnchor(true);
+    if (style.hidden && style.underline == RVUnderline::None)
+        format.setUnderlineStyle(QTextCharFormat::DotLine); // hidden text shows, marked
     return format;
 }
 
@@ -170,7 +172,41 @@ struct RichViewParagraph::Table {
             columns = std::max(columns, n);
         }
         columns = std::min(columns, 200);
-        const int columnWidth = std::max(8, (width - borderWidth) / columns);
+        // Column widths: those the first row gives, scaled down to the width there is; equal
+        // shares where it gives none.
+        std::vector<int> widths(std::size_t(columns), 0);
+        if (!table.rows.empty()) {
+            int column = 0;
+            for (const RichTableCell& cell : table.rows.front()) {
+                const int span = std::clamp(cell.colSpan, 1, columns);
+                if (column + span > columns)
+                    break;
+                if (cell.width > 0) {
+                    for (int k = 0; k < span; ++k)
+                        widths[std::size_t(column + k)] = std::min(cell.width, 10000) / span;
+                }
+                column += span;
+            }
+        }
+        const int room = std::max(8 * columns, width - borderWidth * (columns + 1));
+        int given = 0;
+        int unset = 0;
+        for (int w : widths) {
+            given += w;
+            unset += w == 0 ? 1 : 0;
+        }
+        const int share = unset > 0 ? std::max(8, (room - std::min(given, room)) / unset) : 0;
+        for (int& w : widths) {
+            if (w == 0)
+                w = share;
+        }
+        int total = 0;
+        for (int w : widths)
+            total += w;
+        if (total > room) {
+            for (int& w : widths)
+                w = std::max(8, int(qint64(w) * room / total));
+        }
         int y = borderWidth;
         for (const auto& row : table.rows) {
             int x = borderWidth;
@@ -183,7 +219,9 @@ struct RichViewParagraph::Table {
                 const int span = std::clamp(cell.colSpan, 1, columns - column);
                 column += span;
                 Cell laid;
-                const int cellWidth = columnWidth * span - borderWidth;
+                int cellWidth = borderWidth * (span - 1);
+                for (int k = column - span; k < column; ++k)
+                    cellWidth += widths[std::size_t(k)];
                 const int inner = std::max(4, cellWidth - 2 * padding);
                 const RichDocument& document = *cell.document;
                 Context inside{document, context.style, context.pictures, context.depth + 1};
