@@ -44,6 +44,7 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true); // the pointing hand over hypertext
     viewport()->setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(20);
     m_blink.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
@@ -68,6 +69,7 @@ RichViewEdit::~RichViewEdit() = default;
 void RichViewEdit::format()
 {
     m_pictures->clear();
+    m_stale = false;
     m_layout->rebuild();
     updateScrollBars();
     scheduleRefresh();
@@ -83,7 +85,14 @@ int RichViewEdit::wrapWidth() const
     return std::clamp(viewport()->width() - 2 * kMargin, 40, std::max(40, maxTextWidth()));
 }
 
-void RichViewEdit::syncWidth() const { m_layout->setWidth(wrapWidth()); }
+void RichViewEdit::syncWidth() const
+{
+    m_layout->setWidth(wrapWidth());
+    if (m_stale) {
+        m_stale = false;
+        m_layout->rebuild();
+    }
+}
 
 QPointF RichViewEdit::contentOffset() const
 {
@@ -287,6 +296,13 @@ void RichViewEdit::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     syncWidth();
+    updateScrollBars();
+    scheduleRefresh();
+}
+
+void RichViewEdit::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
     updateScrollBars();
     scheduleRefresh();
 }
@@ -527,6 +543,14 @@ void RichViewEdit::mousePressEvent(QMouseEvent* event)
 
 void RichViewEdit::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!(event->buttons() & Qt::LeftButton) && itemCount() > 0) {
+        const RichViewCaret at = positionAt(event->position().toPoint());
+        const int styleNo = itemStyle(at.item);
+        const bool jump = styleNo >= 0 && styleNo < RichViewEditor::style().textStyles.size()
+                          && RichViewEditor::style().textStyles[styleNo].jump;
+        viewport()->setCursor(jump ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        return;
+    }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || itemCount() == 0)
         return;
     QPoint point = event->position().toPoint();
@@ -605,6 +629,10 @@ void RichViewEdit::focusOutEvent(QFocusEvent* event)
 
 void RichViewEdit::onItemsChanged(int firstItem, int lastItem)
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     syncWidth();
     m_layout->itemsChanged(firstItem, lastItem);
     updateScrollBars();

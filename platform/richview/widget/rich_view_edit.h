@@ -39,6 +39,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -78,6 +79,8 @@ private:
     std::unique_ptr<RichViewLayout> m_layout;
     QTimer m_blink;
     QTimer m_refresh;
+    // Changes while hidden (REL and RER are never shown) only mark the layout stale.
+    mutable bool m_stale = false;
     bool m_caretShown = true;
     bool m_dragging = false;
     RichViewCaret m_anchor;

@@ -57,6 +57,8 @@ QTextCharFormat charFormat(const TextStyle& style)
         format.setBaselineOffset(style.vshift);
     if (style.jump)
         format.setAnchor(true);
+    if (style.hidden && style.underline == RVUnderline::None)
+        format.setUnderlineStyle(QTextCharFormat::DotLine); // hidden text shows, marked
     return format;
 }
 
