@@ -134,6 +134,19 @@ int main(int argc, char** argv)
         const double worst = times.back();
         report("typed character in the middle, median", median, "ms", "< 16 ms", median < 16);
         std::printf("  (worst of 50: %.2f ms; single frames on a shared machine vary)\n", worst);
+        // The same with the view's own repaint of what changed instead of the whole view.
+        times.clear();
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            sendKey(&edit, Qt::Key_X, QStringLiteral("x"));
+            QApplication::processEvents();
+            QApplication::processEvents();
+            times.push_back(ms(timer));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("  (with the view repainting only the changed paragraph: median %.2f ms, worst %.2f ms)\n",
+                    times[times.size() / 2], times.back());
     }
 
     // 3. Page by page down from the middle, each page painted.

@@ -64,6 +64,7 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
         layoutVisible();
         updateScrollBars();
         placeControls();
+        repaintChanges();
     });
     m_layout->setWidth(wrapWidth());
     m_layout->rebuild();
@@ -178,7 +179,17 @@ void RichViewEdit::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().base());
+    const int heightBefore = m_layout->totalHeight();
     layoutVisible();
+    m_paintedSelection = hasSelection();
+    m_paintedCaret = caretRect();
+    {
+        const Ordered painted = ordered(selectionBounds());
+        m_paintedFrom = painted.from;
+        m_paintedTo = painted.to;
+    }
+    if (m_layout->totalHeight() != heightBefore && event->rect() != viewport()->rect())
+        viewport()->update(); // heights moved under a partial repaint: the rest follows
     if (m_layout->paragraphCount() == 0) {
         if (hasFocus() && m_caretShown && !readOnly())
             painter.fillRect(caretRect(), palette().text());
@@ -653,12 +664,63 @@ void RichViewEdit::onItemsChanged(int firstItem, int lastItem)
         return;
     }
     syncWidth();
+    if (m_reports == 0) {
+        m_heightBefore = m_layout->totalHeight();
+        m_paragraphsBefore = m_layout->paragraphCount();
+    }
+    ++m_reports;
+    m_changedFirst = firstItem;
+    m_changedLast = lastItem;
+    if (firstItem > lastItem || firstItem < 0 || (firstItem == 0 && lastItem >= itemCount() - 1))
+        m_updateAll = true;
     m_layout->itemsChanged(firstItem, lastItem);
     updateScrollBars();
-    // The changed paragraphs are laid out again when painted; their heights may move what
-    // follows, so the whole view repaints (it costs what the view shows, not the document).
-    viewport()->update();
+    // The changed paragraphs are laid out and repainted in the refresh after the operation.
     scheduleRefresh();
+}
+
+QRect RichViewEdit::band(int firstItem, int lastItem) const
+{
+    const int count = itemCount();
+    if (count == 0 || m_layout->paragraphCount() == 0)
+        return viewport()->rect();
+    const int p0 = m_layout->paragraphOf(std::clamp(firstItem, 0, count - 1));
+    const int p1 = m_layout->paragraphOf(std::clamp(lastItem, 0, count - 1));
+    const int y0 = int(contentOffset().y()) + m_layout->top(p0);
+    const int y1 = int(contentOffset().y()) + m_layout->top(p1) + m_layout->height(p1);
+    return QRect(0, y0 - 2, viewport()->width(), y1 - y0 + 4) & viewport()->rect();
+}
+
+void RichViewEdit::repaintChanges()
+{
+    bool all = m_updateAll || m_reports > 1;
+    QRegion region;
+    if (!all && m_reports == 1) {
+        if (m_layout->totalHeight() != m_heightBefore || m_layout->paragraphCount() != m_paragraphsBefore)
+            all = true;
+        else
+            region += band(m_changedFirst, m_changedLast);
+    }
+    if (!all && (m_selectionChanged || m_reports > 0)) {
+        if (hasSelection() || m_paintedSelection) {
+            if (m_reports > 0) {
+                all = true; // the painted selection's items may have moved
+            } else {
+                region += band(m_paintedFrom.item, m_paintedTo.item);
+                const Ordered now = ordered(selectionBounds());
+                region += band(now.from.item, now.to.item);
+            }
+        }
+        region += m_paintedCaret.adjusted(-2, -2, 2, 2);
+        region += caretRect().adjusted(-2, -2, 2, 2);
+    }
+    if (all)
+        viewport()->update();
+    else if (!region.isEmpty())
+        viewport()->update(region);
+    m_updateAll = false;
+    m_selectionChanged = false;
+    m_reports = 0;
 }
 
 void RichViewEdit::onSelectionChanged()
@@ -666,7 +728,10 @@ void RichViewEdit::onSelectionChanged()
     m_caretShown = true;
     if (m_blink.isActive())
         m_blink.start();
-    viewport()->update();
+    // No layout here: the editor may be inside an operation whose items it has not yet
+    // reported. The refresh after it repaints the old and the new place.
+    m_selectionChanged = true;
+    scheduleRefresh();
 }
 
 void RichViewEdit::onChange() { emit contentChanged(); }

@@ -83,6 +83,21 @@ private:
     // Changes while hidden (REL and RER are never shown) only mark the layout stale.
     mutable bool m_stale = false;
     bool m_relayoutAll = false; // a control changed its size
+    // What the next refresh repaints: the changed paragraphs when their heights stayed, the
+    // old and new caret or selection; everything when more moved.
+    bool m_updateAll = true;
+    bool m_selectionChanged = false;
+    int m_reports = 0;
+    int m_changedFirst = 0;
+    int m_changedLast = 0;
+    int m_heightBefore = 0;
+    int m_paragraphsBefore = 0;
+    QRect m_paintedCaret;
+    bool m_paintedSelection = false;
+    RichViewCaret m_paintedFrom;
+    RichViewCaret m_paintedTo;
+    void repaintChanges();
+    QRect band(int firstItem, int lastItem) const;
     bool m_caretShown = true;
     bool m_dragging = false;
     RichViewCaret m_anchor;
