@@ -800,6 +800,83 @@ void RichViewEditor::insertParagraphBreak()
     change();
 }
 
+void RichViewEditor::insertLineBreak()
+{
+    if (m_readOnly)
+        return;
+    if (!d->step)
+        d->resetDirty();
+    StepScope scope(*d, QStringLiteral("rvutInsertLineBreak"));
+    if (hasSelection()) {
+        const auto [a, b] = d->ordered();
+        const Position caret = deleteRange(*d, a, b, currentTextStyle());
+        d->setCaret(caret.item, caret.offset);
+    }
+    RichItem fresh;
+    fresh.styleNo = currentTextStyle();
+    fresh.paragraphStart = false;
+    fresh.lineBreak = true;
+    if (d->count() == 0) {
+        RichItem start;
+        start.styleNo = fresh.styleNo;
+        std::vector<RichItem> items;
+        items.push_back(std::move(start));
+        items.push_back(std::move(fresh));
+        d->replace(0, 0, std::move(items));
+        d->setCaret(1, 1);
+    } else {
+        const int c = d->selection.endItem;
+        const int o = d->selection.endOffset;
+        const RichItem& item = d->document.item(c);
+        fresh.paraNo = item.paraNo;
+        if (o <= d->before(c) && !item.paragraphStart && !item.lineBreak) {
+            RichItem& start = d->touch(c); // the item moves to the new line
+            start.lineBreak = true;
+            d->setCaret(c, d->before(c));
+        } else if (o <= d->before(c)) {
+            // At a line's start: an empty item keeps the line, the item goes down.
+            RichItem empty;
+            empty.styleNo = fresh.styleNo;
+            empty.paraNo = item.paraNo;
+            empty.paragraphStart = item.paragraphStart;
+            empty.lineBreak = item.lineBreak;
+            RichItem& moved = d->touch(c);
+            moved.paragraphStart = false;
+            moved.lineBreak = true;
+            std::vector<RichItem> items;
+            items.push_back(std::move(empty));
+            d->replace(c, 0, std::move(items));
+            d->setCaret(c + 1, d->before(c + 1));
+        } else if (o >= d->after(c)) {
+            const bool nextInParagraph = c + 1 < d->count() && !d->document.item(c + 1).paragraphStart
+                                         && !d->document.item(c + 1).lineBreak;
+            if (nextInParagraph) {
+                d->touch(c + 1).lineBreak = true;
+                d->setCaret(c + 1, d->before(c + 1));
+            } else {
+                std::vector<RichItem> items;
+                items.push_back(std::move(fresh));
+                d->replace(c + 1, 0, std::move(items));
+                d->setCaret(c + 1, 1);
+            }
+        } else {
+            RichItem right = item.clone();
+            right.text = item.text.mid(o - 1);
+            right.paragraphStart = false;
+            right.lineBreak = true;
+            d->touch(c).text.truncate(o - 1);
+            std::vector<RichItem> items;
+            items.push_back(std::move(right));
+            d->replace(c + 1, 0, std::move(items));
+            d->setCaret(c + 1, 1);
+        }
+    }
+    const auto [first, last] = d->takeDirty();
+    onItemsChanged(first, last);
+    onSelectionChanged();
+    change();
+}
+
 bool RichViewEditor::insertControl(const QString& name, std::unique_ptr<RichControl> control, int vAlign)
 {
     if (m_readOnly || !control)

@@ -44,6 +44,7 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true); // the pointing hand over hypertext
     viewport()->setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(20);
     m_blink.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
@@ -55,6 +56,11 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (m_relayoutAll) {
+            m_relayoutAll = false;
+            m_layout->rebuild();
+            viewport()->update();
+        }
         layoutVisible();
         updateScrollBars();
         placeControls();
@@ -68,6 +74,7 @@ RichViewEdit::~RichViewEdit() = default;
 void RichViewEdit::format()
 {
     m_pictures->clear();
+    m_stale = false;
     m_layout->rebuild();
     updateScrollBars();
     scheduleRefresh();
@@ -83,7 +90,14 @@ int RichViewEdit::wrapWidth() const
     return std::clamp(viewport()->width() - 2 * kMargin, 40, std::max(40, maxTextWidth()));
 }
 
-void RichViewEdit::syncWidth() const { m_layout->setWidth(wrapWidth()); }
+void RichViewEdit::syncWidth() const
+{
+    m_layout->setWidth(wrapWidth());
+    if (m_stale) {
+        m_stale = false;
+        m_layout->rebuild();
+    }
+}
 
 QPointF RichViewEdit::contentOffset() const
 {
@@ -146,6 +160,8 @@ void RichViewEdit::placeControls()
                     w->show();
                 }
                 w->move(placed.rect.topLeft() + QPoint(int(offset.x()), int(offset.y()) + m_layout->top(p)));
+                if (!w->property("pultimpPlaced").toBool())
+                    w->installEventFilter(this); // a control that changes its size moves the text
                 w->setProperty("pultimpPlaced", true);
                 w->setProperty("pultimpOnScreen", true);
             }
@@ -287,6 +303,13 @@ void RichViewEdit::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     syncWidth();
+    updateScrollBars();
+    scheduleRefresh();
+}
+
+void RichViewEdit::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
     updateScrollBars();
     scheduleRefresh();
 }
@@ -441,7 +464,10 @@ bool RichViewEdit::handleEditKey(QKeyEvent* event)
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        insertParagraphBreak();
+        if (event->modifiers() & Qt::ShiftModifier)
+            insertLineBreak();
+        else
+            insertParagraphBreak();
         ensureCaretVisible();
         return true;
     case Qt::Key_Tab:
@@ -486,6 +512,15 @@ bool RichViewEdit::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+bool RichViewEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched->parent() == viewport()) {
+        m_relayoutAll = true; // rare: a control took a new size (the layout has the old one)
+        scheduleRefresh();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void RichViewEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() && !readOnly()) {
@@ -527,6 +562,14 @@ void RichViewEdit::mousePressEvent(QMouseEvent* event)
 
 void RichViewEdit::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!(event->buttons() & Qt::LeftButton) && itemCount() > 0) {
+        const RichViewCaret at = positionAt(event->position().toPoint());
+        const int styleNo = itemStyle(at.item);
+        const bool jump = styleNo >= 0 && styleNo < RichViewEditor::style().textStyles.size()
+                          && RichViewEditor::style().textStyles[styleNo].jump;
+        viewport()->setCursor(jump ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        return;
+    }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || itemCount() == 0)
         return;
     QPoint point = event->position().toPoint();
@@ -605,6 +648,10 @@ void RichViewEdit::focusOutEvent(QFocusEvent* event)
 
 void RichViewEdit::onItemsChanged(int firstItem, int lastItem)
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     syncWidth();
     m_layout->itemsChanged(firstItem, lastItem);
     updateScrollBars();

@@ -39,6 +39,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -51,6 +52,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void onItemsChanged(int firstItem, int lastItem) override;
     void onSelectionChanged() override;
@@ -78,6 +80,9 @@ private:
     std::unique_ptr<RichViewLayout> m_layout;
     QTimer m_blink;
     QTimer m_refresh;
+    // Changes while hidden (REL and RER are never shown) only mark the layout stale.
+    mutable bool m_stale = false;
+    bool m_relayoutAll = false; // a control changed its size
     bool m_caretShown = true;
     bool m_dragging = false;
     RichViewCaret m_anchor;

@@ -167,6 +167,21 @@ TEST_F(RichViewEditTest, BackspaceDeleteAndEnterEdit)
     key(Qt::Key_Home, Qt::ControlModifier);
     key(Qt::Key_Backspace); // nothing before the start
     EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
+
+    // Shift+Enter breaks the line inside the paragraph; the break is one step for the caret
+    // and Backspace takes it away.
+    key(Qt::Key_Right);
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("e\nll"));
+    EXPECT_EQ(caret(), (RichViewCaret{1, 1}));
+    const int secondLine = edit.caretRect().top();
+    key(Qt::Key_Left);
+    EXPECT_EQ(caret(), (RichViewCaret{0, 2}));
+    EXPECT_LT(edit.caretRect().top(), secondLine);
+    key(Qt::Key_Right);
+    EXPECT_EQ(caret(), (RichViewCaret{1, 1}));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
 }
 
 TEST_F(RichViewEditTest, AnUndoGroupIsUndoneAsOneStepAndRedone)
@@ -214,6 +229,39 @@ TEST_F(RichViewEditTest, CopyAndPasteRoundTripKeepsStylesAndOffersRtfAndText)
     EXPECT_EQ(edit.document().plainText(), QString());
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.document().plainText(), QStringLiteral("guardedplain guarded"));
+}
+
+TEST_F(RichViewEditTest, StepsAndDeletionsTakeSurrogatePairsWhole)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    load(rvtest::document(text(QStringLiteral("a") + face + QStringLiteral("b"))));
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(caret(), (RichViewCaret{0, 4}));
+    key(Qt::Key_Left);
+    EXPECT_EQ(caret(), (RichViewCaret{0, 2}));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(edit.itemText(0), QStringLiteral("ab"));
+    load(rvtest::document(text(QStringLiteral("a") + face)));
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit.itemText(0), QStringLiteral("a"));
+}
+
+TEST_F(RichViewEditTest, EditsWhileHiddenShowOnceTheViewIsShown)
+{
+    RichViewEdit hidden(style); // as REL and RER, which are filled without being shown
+    hidden.resize(400, 300);
+    hidden.setDocument(rvtest::document(text(QStringLiteral("one")), text(QStringLiteral("two"))));
+    hidden.selectRange(1, 4, 1, 4);
+    hidden.insertParagraphBreak();
+    hidden.insertText(QStringLiteral("three"));
+    hidden.show();
+    QApplication::processEvents();
+    const QRect shown = hidden.caretRect();
+    hidden.format();
+    EXPECT_EQ(hidden.caretRect(), shown);
+    EXPECT_GT(shown.top(), 2 * QFontMetrics(hidden.font()).height() - 4); // on the third line
 }
 
 TEST_F(RichViewEditTest, ReadOnlyChangesNothing)
@@ -275,6 +323,12 @@ TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
     EXPECT_LE(widget->y() + widget->height() + 5, line.bottom() + 1);
     key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_GT(edit.caretRect().top(), line.bottom()); // "after" below the tall line
+
+    // A control that grows pushes the text after it down.
+    const int afterTop = edit.caretRect().top();
+    widget->resize(50, 200);
+    QApplication::processEvents();
+    EXPECT_GE(edit.caretRect().top(), afterTop + 200 - 90 - 5);
 }
 
 TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
@@ -292,12 +346,19 @@ TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
     doc.insert(0, std::move(items));
     load(std::move(doc));
     std::mt19937 random(7);
-    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_X, Qt::Key_Down, Qt::Key_Right};
-    for (int step = 0; step < 200; ++step) {
-        const Qt::Key k = keys[random() % std::size(keys)];
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier},   {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Delete, Qt::NoModifier},   {Qt::Key_X, Qt::NoModifier},
+        {Qt::Key_Down, Qt::NoModifier},     {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Down, Qt::ShiftModifier},  {Qt::Key_X, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},   {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
+    };
+    for (int step = 0; step < 300; ++step) {
+        const auto [k, modifiers] = keys[random() % std::size(keys)];
         if (k == Qt::Key_Down && random() % 4 == 0)
             key(Qt::Key_Home, Qt::ControlModifier);
-        key(k);
+        key(k, modifiers);
         QApplication::processEvents();
     }
     std::vector<QRect> seen;

@@ -57,6 +57,8 @@ QTextCharFormat charFormat(const TextStyle& style)
         format.setBaselineOffset(style.vshift);
     if (style.jump)
         format.setAnchor(true);
+    if (style.hidden && style.underline == RVUnderline::None)
+        format.setUnderlineStyle(QTextCharFormat::DotLine); // hidden text shows, marked
     return format;
 }
 
@@ -342,6 +344,8 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
     QTextCharFormat baseFormat = charFormat(textStyleOf(style, firstItem && firstItem->isText() ? firstItem->styleNo : 0));
     m_document->setDefaultFont(baseFormat.font());
     QTextCursor cursor(m_document.get());
+    // One layout pass for the whole paragraph instead of one per inserted piece.
+    cursor.beginEditBlock();
     cursor.setBlockFormat(block);
     cursor.setBlockCharFormat(baseFormat);
 
@@ -454,6 +458,7 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         m_itemLength.push_back(1);
         ++pos;
     }
+    cursor.endEditBlock();
     m_document->setTextWidth(m_wrapWidth);
     const QSizeF size = m_document->size();
     m_height = int(std::ceil(size.height()));
