@@ -579,6 +579,15 @@ void RichViewEdit::mouseMoveEvent(QMouseEvent* event)
         const bool jump = styleNo >= 0 && styleNo < RichViewEditor::style().textStyles.size()
                           && RichViewEditor::style().textStyles[styleNo].jump;
         viewport()->setCursor(jump ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        const int hover = jump ? at.item : -1;
+        if (hover != m_layout->hoverItem()) {
+            const int old = m_layout->hoverItem();
+            m_layout->setHoverItem(hover);
+            for (const int item : {old, hover}) {
+                if (item >= 0 && item < itemCount())
+                    viewport()->update(band(item, item));
+            }
+        }
         return;
     }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || itemCount() == 0)
@@ -638,6 +647,16 @@ void RichViewEdit::contextMenuEvent(QContextMenuEvent* event)
         }
     })->setEnabled(itemCount() > 0);
     menu.exec(event->globalPos());
+}
+
+void RichViewEdit::leaveEvent(QEvent* event)
+{
+    if (m_layout->hoverItem() >= 0 && m_layout->hoverItem() < itemCount()) {
+        const QRect area = band(m_layout->hoverItem(), m_layout->hoverItem());
+        m_layout->setHoverItem(-1);
+        viewport()->update(area);
+    }
+    QAbstractScrollArea::leaveEvent(event);
 }
 
 void RichViewEdit::focusInEvent(QFocusEvent* event)

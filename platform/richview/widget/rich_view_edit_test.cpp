@@ -264,6 +264,45 @@ TEST_F(RichViewEditTest, EditsWhileHiddenShowOnceTheViewIsShown)
     EXPECT_GT(shown.top(), 2 * QFontMetrics(hidden.font()).height() - 4); // on the third line
 }
 
+TEST_F(RichViewEditTest, HypertextUnderTheMouseShowsTheHandAndItsHoverColour)
+{
+    TextStyle link;
+    link.name = QStringLiteral("Jump");
+    link.jump = true;
+    link.underline = RVUnderline::Single;
+    link.color = Qt::darkGreen;
+    link.hoverColor = QColor(255, 0, 0);
+    link.size = 20;
+    style.textStyles.append(link);
+    const int linkStyle = int(style.textStyles.size()) - 1;
+    load(rvtest::document(text(QStringLiteral("plain ")), text(QStringLiteral("LINKLINK"), linkStyle, false)));
+    const auto hasRed = [&] {
+        const QImage image = edit.viewport()->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(hasRed());
+    key(Qt::Key_End);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    const QPoint over = edit.caretRect().center();
+    QMouseEvent move(QEvent::MouseMove, over, edit.viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &move);
+    EXPECT_EQ(edit.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(hasRed());
+    const QPoint away(2, edit.viewport()->height() - 2);
+    QMouseEvent leave(QEvent::MouseMove, away, edit.viewport()->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &leave);
+    EXPECT_EQ(edit.viewport()->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_FALSE(hasRed());
+}
+
 TEST_F(RichViewEditTest, ReadOnlyChangesNothing)
 {
     load(rvtest::document(text(QStringLiteral("fixed"))));

@@ -365,7 +365,14 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         m_itemIsText.push_back(item.isText());
         if (item.isText()) {
             lastTextStyle = item.styleNo;
-            QTextCharFormat format = charFormat(textStyleOf(style, item.styleNo));
+            const TextStyle& textStyle = textStyleOf(style, item.styleNo);
+            QTextCharFormat format = charFormat(textStyle);
+            if (i == context.hoverItem && textStyle.jump) {
+                if (textStyle.hoverColor.isValid())
+                    format.setForeground(textStyle.hoverColor);
+                if (textStyle.hoverBackColor.isValid())
+                    format.setBackground(textStyle.hoverBackColor);
+            }
             if (!item.jumpTarget.isEmpty())
                 format.setAnchorHref(item.jumpTarget);
             // Line and paragraph separators inside an item would break the position mapping.
