@@ -1,6 +1,8 @@
 // Speed of the rich document editor's view on a long document under the offscreen platform:
 // the first paint, one typed character in the middle, and scrolling by pages.
 #include "platform/richview/widget/rich_view_edit.h"
+#include "platform/richview/widget/rich_view_layout.h"
+#include "platform/richview/widget/rich_view_picture_cache.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -178,6 +180,24 @@ int main(int argc, char** argv)
         edit.viewport()->repaint();
         const double jump = ms(timer);
         report("jump to the end and paint", jump, "ms", "< 16 ms", jump < 16);
+    }
+    // 5. How close the height estimates of paragraphs not yet laid out come to their laid-out
+    // heights (the scroll bar's honesty), over the first 2,000 paragraphs.
+    {
+        RichViewPictureCache pictures;
+        RichViewLayout layout(edit.document(), style, pictures);
+        layout.setWidth(680);
+        layout.rebuild();
+        const int n = std::min(2000, layout.paragraphCount());
+        const int estimated = layout.top(n);
+        QElapsedTimer timer;
+        timer.start();
+        for (int p = 0; p < n; ++p)
+            layout.paragraph(p);
+        const double perParagraph = ms(timer) / n;
+        const int laidOut = layout.top(n);
+        std::printf("  (estimated height of %d paragraphs %d px, laid out %d px: %+.1f %%; %.3f ms per paragraph)\n", n,
+                    estimated, laidOut, 100.0 * (estimated - laidOut) / std::max(1, laidOut), perParagraph);
     }
     return 0;
 }

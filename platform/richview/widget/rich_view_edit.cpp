@@ -66,6 +66,19 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
         placeControls();
         repaintChanges();
     });
+    m_autoScroll.setInterval(50);
+    connect(&m_autoScroll, &QTimer::timeout, this, [this] {
+        QScrollBar* v = verticalScrollBar();
+        const int y = m_dragPoint.y();
+        const int step = y < 0 ? y : y - viewport()->height();
+        if (!m_dragging || step == 0 || itemCount() == 0) {
+            m_autoScroll.stop();
+            return;
+        }
+        v->setValue(v->value() + std::clamp(step, -200, 200));
+        const RichViewCaret at = positionAt(m_dragPoint);
+        selectRange(m_anchor.item, m_anchor.offset, at.item, at.offset);
+    });
     m_layout->setWidth(wrapWidth());
     m_layout->rebuild();
 }
@@ -592,21 +605,25 @@ void RichViewEdit::mouseMoveEvent(QMouseEvent* event)
     }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || itemCount() == 0)
         return;
-    QPoint point = event->position().toPoint();
-    // Dragging past the edges scrolls.
-    QScrollBar* v = verticalScrollBar();
-    if (point.y() < 0)
-        v->setValue(v->value() + point.y());
-    else if (point.y() > viewport()->height())
-        v->setValue(v->value() + point.y() - viewport()->height());
+    const QPoint point = event->position().toPoint();
+    // Dragging past the edges scrolls, and goes on scrolling while the mouse stays there.
+    m_dragPoint = point;
+    if (point.y() < 0 || point.y() > viewport()->height()) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start();
+    } else {
+        m_autoScroll.stop();
+    }
     const RichViewCaret at = positionAt(point);
     selectRange(m_anchor.item, m_anchor.offset, at.item, at.offset);
 }
 
 void RichViewEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_dragging = false;
+        m_autoScroll.stop();
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 

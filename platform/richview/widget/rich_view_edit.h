@@ -81,6 +81,8 @@ private:
     std::unique_ptr<RichViewLayout> m_layout;
     QTimer m_blink;
     QTimer m_refresh;
+    QTimer m_autoScroll; // while a drag holds the mouse above or below the view
+    QPoint m_dragPoint;
     // Changes while hidden (REL and RER are never shown) only mark the layout stale.
     mutable bool m_stale = false;
     bool m_relayoutAll = false; // a control changed its size

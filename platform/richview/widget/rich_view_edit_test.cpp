@@ -303,6 +303,30 @@ TEST_F(RichViewEditTest, HypertextUnderTheMouseShowsTheHandAndItsHoverColour)
     EXPECT_FALSE(hasRed());
 }
 
+TEST_F(RichViewEditTest, DraggingBelowTheViewScrollsAndExtendsTheSelection)
+{
+    std::vector<RichItem> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back(text(QStringLiteral("line %1").arg(i)));
+    RichDocument doc;
+    doc.insert(0, std::move(items));
+    load(std::move(doc));
+    const QPoint start(10, 10);
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint below(10, edit.viewport()->height() + 30);
+    QMouseEvent move(QEvent::MouseMove, below, edit.viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &move);
+    const int firstScroll = edit.verticalScrollBar()->value();
+    QTest::qWait(300); // the mouse stays there
+    EXPECT_GT(edit.verticalScrollBar()->value(), firstScroll);
+    const int selectedTo = edit.selectionBounds().endItem;
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    QTest::qWait(120);
+    EXPECT_EQ(edit.selectionBounds().endItem, selectedTo); // no more scrolling after the release
+    EXPECT_GT(selectedTo, edit.viewport()->height() / QFontMetrics(edit.font()).height());
+    EXPECT_EQ(edit.selectionBounds().startItem, 0);
+}
+
 TEST_F(RichViewEditTest, ReadOnlyChangesNothing)
 {
     load(rvtest::document(text(QStringLiteral("fixed"))));
