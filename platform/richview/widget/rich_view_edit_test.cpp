@@ -327,6 +327,61 @@ TEST_F(RichViewEditTest, DraggingBelowTheViewScrollsAndExtendsTheSelection)
     EXPECT_EQ(edit.selectionBounds().startItem, 0);
 }
 
+TEST_F(RichViewEditTest, OddDocumentsAreShownAndEditedWithoutHarm)
+{
+    // Damaged pictures, odd tables, unknown item kinds, styles out of range, empty items.
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<RichItem> items;
+        const int n = 5 + int(random() % 30);
+        for (int i = 0; i < n; ++i) {
+            const int kind = int(random() % 8);
+            RichItem item;
+            if (kind == 0) {
+                item = rvtest::picture(random() % 2 == 0);
+                auto picture = std::make_shared<RichPicture>(*item.picture);
+                const char* formats[] = {"wmf", "emf", "dib", "bmp", "jpeg", "png", "xyz"};
+                picture->format = formats[random() % std::size(formats)];
+                picture->data = QByteArray(int(random() % 64), char(random()));
+                picture->size = random() % 3 == 0 ? QSize(100000, 100000) : QSize(int(random() % 80), -5);
+                item.picture = picture;
+            } else if (kind == 1) {
+                item = rvtest::table(int(random() % 3), int(random() % 4));
+                if (!item.table->rows.empty() && !item.table->rows.front().empty()) {
+                    item.table->rows.front().front().colSpan = int(random() % 9) - 3;
+                    item.table->rows.front().front().width = int(random() % 3000) - 100;
+                }
+                item.table->borderWidth = int(random() % 50) - 10;
+            } else if (kind == 2) {
+                item.styleNo = -int(random() % 70); // any kind, also unknown ones
+                item.paragraphStart = random() % 2 == 0;
+            } else if (kind == 3) {
+                item.styleNo = rvsListMarker;
+                item.listNo = int(random() % 3) - 1;
+                item.listLevel = int(random() % 20) - 5;
+            } else {
+                item = text(random() % 4 == 0 ? QString() : QStringLiteral("w%1 \t x").arg(i), int(random() % 5),
+                            random() % 3 == 0);
+                item.paraNo = int(random() % 4);
+                item.lineBreak = random() % 5 == 0;
+            }
+            items.push_back(std::move(item));
+        }
+        RichDocument doc;
+        doc.insert(0, std::move(items));
+        load(std::move(doc));
+        (void)edit.viewport()->grab();
+        const Qt::Key keys[] = {Qt::Key_Right, Qt::Key_Down, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Return,
+                                Qt::Key_End, Qt::Key_X, Qt::Key_Left, Qt::Key_Up, Qt::Key_PageDown};
+        for (int k = 0; k < 30; ++k)
+            key(keys[random() % std::size(keys)], random() % 4 == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        (void)edit.viewport()->grab();
+        key(Qt::Key_Z, Qt::ControlModifier);
+        (void)edit.viewport()->grab();
+    }
+}
+
 TEST_F(RichViewEditTest, ReadOnlyChangesNothing)
 {
     load(rvtest::document(text(QStringLiteral("fixed"))));

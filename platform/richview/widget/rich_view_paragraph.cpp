@@ -487,6 +487,8 @@ void RichViewParagraph::drawObject(QPainter& painter, const QRectF& rect, int in
     const QRectF at = rect.translated(0, -object.shift);
     switch (object.kind) {
     case Object::Kind::Picture:
+        if (object.image.size() != at.size().toSize())
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(at, object.image);
         break;
     case Object::Kind::Placeholder:
