@@ -151,6 +151,18 @@ int main(int argc, char** argv)
                     times[times.size() / 2], times.back());
     }
 
+    // 2b. Undo of one typed character (the editor reports the whole document changed).
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(&edit, &press);
+        QApplication::processEvents();
+        edit.viewport()->repaint();
+        const double undo = ms(timer);
+        report("undo of one typed character, repainted", undo, "ms", "< 16 ms", undo < 16);
+    }
+
     // 3. Page by page down from the middle, each page painted.
     {
         std::vector<double> times;

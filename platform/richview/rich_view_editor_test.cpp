@@ -560,6 +560,9 @@ TEST_F(EditorTest, EditsReportOnlyTheItemsTheyChanged)
         {"typing inside an item", [&] { reporting.selectRange(50, 2, 50, 2); reporting.insertText(QStringLiteral("x")); }, {50, 50}},
         {"a paragraph break splits the item", [&] { reporting.selectRange(60, 3, 60, 3); reporting.insertParagraphBreak(); }, {60, 61}},
         {"a deletion across items", [&] { reporting.selectRange(70, 2, 73, 2); reporting.deleteSelection(); }, {70, 71}},
+        {"undo of the deletion", [&] { reporting.undo(); }, {70, 73}},
+        {"redo of it", [&] { reporting.redo(); }, {70, 71}},
+        {"undo of the typing", [&] { reporting.undo(); reporting.undo(); reporting.undo(); }, {50, 50}},
     };
     for (const Case& c : cases) {
         reporting.reports.clear();
