@@ -8,6 +8,10 @@
 #include "platform/ui/qt_application.h"
 #include "platform/ui/qt_ui.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 
 Application::Application(Ui& ui, const Clock& clock)
 {
@@ -41,6 +45,12 @@ int runPultimp(int argc, char** argv)
 {
     QtApplication qtApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pultimp"));
+    // The platform's own dialogs (file dialogs, standard buttons) speak the user's language, as
+    // the system dialogs do; without an installed translation they stay English.
+    QTranslator platformTexts;
+    if (platformTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&platformTexts);
     QtUi ui(Application::title());
     qtApplication.setErrorUi(&ui);
     // The help unit starts before the windows are created and ends after they are gone.

@@ -1,6 +1,8 @@
 // Speed of the rich document editor's view on a long document under the offscreen platform:
 // the first paint, one typed character in the middle, and scrolling by pages.
 #include "platform/richview/widget/rich_view_edit.h"
+#include "platform/richview/widget/rich_view_layout.h"
+#include "platform/richview/widget/rich_view_picture_cache.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -134,6 +136,31 @@ int main(int argc, char** argv)
         const double worst = times.back();
         report("typed character in the middle, median", median, "ms", "< 16 ms", median < 16);
         std::printf("  (worst of 50: %.2f ms; single frames on a shared machine vary)\n", worst);
+        // The same with the view's own repaint of what changed instead of the whole view.
+        times.clear();
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            sendKey(&edit, Qt::Key_X, QStringLiteral("x"));
+            QApplication::processEvents();
+            QApplication::processEvents();
+            times.push_back(ms(timer));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("  (with the view repainting only the changed paragraph: median %.2f ms, worst %.2f ms)\n",
+                    times[times.size() / 2], times.back());
+    }
+
+    // 2b. Undo of one typed character (the editor reports the whole document changed).
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(&edit, &press);
+        QApplication::processEvents();
+        edit.viewport()->repaint();
+        const double undo = ms(timer);
+        report("undo of one typed character, repainted", undo, "ms", "< 16 ms", undo < 16);
     }
 
     // 3. Page by page down from the middle, each page painted.
@@ -165,6 +192,24 @@ int main(int argc, char** argv)
         edit.viewport()->repaint();
         const double jump = ms(timer);
         report("jump to the end and paint", jump, "ms", "< 16 ms", jump < 16);
+    }
+    // 5. How close the height estimates of paragraphs not yet laid out come to their laid-out
+    // heights (the scroll bar's honesty), over the first 2,000 paragraphs.
+    {
+        RichViewPictureCache pictures;
+        RichViewLayout layout(edit.document(), style, pictures);
+        layout.setWidth(680);
+        layout.rebuild();
+        const int n = std::min(2000, layout.paragraphCount());
+        const int estimated = layout.top(n);
+        QElapsedTimer timer;
+        timer.start();
+        for (int p = 0; p < n; ++p)
+            layout.paragraph(p);
+        const double perParagraph = ms(timer) / n;
+        const int laidOut = layout.top(n);
+        std::printf("  (estimated height of %d paragraphs %d px, laid out %d px: %+.1f %%; %.3f ms per paragraph)\n", n,
+                    estimated, laidOut, 100.0 * (estimated - laidOut) / std::max(1, laidOut), perParagraph);
     }
     return 0;
 }

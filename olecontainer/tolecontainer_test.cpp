@@ -443,3 +443,29 @@ TEST_F(OleContainerTest, UserActivationRunsVerbsOnlyAsAutoActivateAllows)
     EXPECT_TRUE(errors.isEmpty());
     TOleContainer::setErrorHandler({});
 }
+
+TEST_F(OleContainerTest, StreamedCopyShowsThePictureOfItsStorage)
+{
+    auto source = pasted(oletest::equationObject("copied picture"));
+    source->setBorderStyle(bsNone);
+    source->setSizeMode(smStretch);
+    ComponentWriter writer;
+    source->writeProperties(writer);
+    TOleContainer copy(&window);
+    ComponentReader reader(writer.properties());
+    copy.readProperties(reader);
+    ASSERT_TRUE(copy.hasObject());
+    EXPECT_EQ(copy.size(), source->size());
+    const QImage shot = copy.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(Qt::red));
+
+    // A storage this process has never seen has no picture: the placeholder stands in.
+    TOleContainer stranger(&window);
+    const QByteArray storage = oletest::equationStorage("never shown before");
+    QByteArray data("BDOC\x01\0\0\0\0\0\0\0", 12);
+    qToLittleEndian<quint32>(quint32(storage.size()), data.data() + 8);
+    load(stranger, data + storage);
+    EXPECT_TRUE(stranger.hasObject());
+    EXPECT_TRUE(stranger.oleObject()->picture(1).isEmpty());
+    EXPECT_EQ(stranger.oleObject()->className(), QStringLiteral("Equation.3"));
+}

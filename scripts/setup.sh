@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev googletest libbenchmark-dev
   libgsf-1-dev libchm-dev libchm1 fp-utils
   clang libclang-rt-14-dev

@@ -4,10 +4,14 @@
 #   scripts/test.sh            both builds
 #   scripts/test.sh --normal   only the normal build
 #   scripts/test.sh --sanitize only the sanitizer build
+# PULTIMP_WERROR=1 makes every compiler warning an error (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 jobs=${PULTIMP_JOBS:-$(nproc)}
+# Passed every time, so an earlier run's choice does not stick in the build's cache.
+werror=-DPULTIMP_WERROR=OFF
+[ "${PULTIMP_WERROR:-0}" = 1 ] && werror=-DPULTIMP_WERROR=ON
 
 run_suite() {
   local dir=$1; shift
@@ -25,13 +29,13 @@ esac
 status=0
 summary=()
 if [ "$mode" = both ] || [ "$mode" = --normal ]; then
-  if run_suite build; then summary+=("normal build: passed"); else summary+=("normal build: FAILED"); status=1; fi
+  if run_suite build "$werror"; then summary+=("normal build: passed"); else summary+=("normal build: FAILED"); status=1; fi
 fi
 if [ "$mode" = both ] || [ "$mode" = --sanitize ]; then
   # Qt's own libraries are not instrumented; leak reports from them are not ours.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  if run_suite build-sanitize -DPULTIMP_SANITIZE=ON -DPULTIMP_BENCH=OFF; then
+  if run_suite build-sanitize "$werror" -DPULTIMP_SANITIZE=ON -DPULTIMP_BENCH=OFF; then
     summary+=("sanitizer build: passed")
   else
     summary+=("sanitizer build: FAILED")

@@ -1,6 +1,7 @@
 #include "platform/ole/emf_player.h"
 
 #include "platform/ole/dib_image.h"
+#include "platform/ole/metafile_limits.h"
 #include "platform/ole/metafile_text.h"
 
 #include <QFont>
@@ -203,7 +204,7 @@ private:
                 if (m_inPath) {
                     m_path.lineTo(to);
                 } else {
-                    m_painter.setPen(m_state.pen);
+                    m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
                     m_painter.drawLine(m_state.position, to);
                 }
                 m_state.position = to;
@@ -302,7 +303,7 @@ private:
         case kStrokeAndFillPath:
         case kStrokePath:
             m_path.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
-            m_painter.setPen(type == kFillPath ? QPen(Qt::NoPen) : m_state.pen);
+            m_painter.setPen(type == kFillPath ? QPen(Qt::NoPen) : MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
             m_painter.setBrush(type == kStrokePath ? QBrush(Qt::NoBrush) : m_state.brush);
             m_painter.drawPath(m_path);
             m_path = QPainterPath();
@@ -392,7 +393,7 @@ private:
             m_path.addPath(shape);
             return;
         }
-        m_painter.setPen(m_state.pen);
+        m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
         m_painter.setBrush(filled ? m_state.brush : QBrush(Qt::NoBrush));
         m_painter.drawPath(shape);
     }
@@ -508,7 +509,7 @@ private:
         if (updateCp)
             at = m_state.position;
 
-        if (!MetafileText::drawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
+        if (!MetafileLimits::textDrawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
             return;
         m_painter.save();
         m_painter.setFont(m_state.font.font);

@@ -1,11 +1,5 @@
 #include "platform/ole/metafile_text.h"
 
-#include <QRect>
-#include <QTransform>
-
-#include <algorithm>
-#include <cmath>
-
 QString MetafileText::ansi(const QByteArray& bytes)
 {
     // Windows-1252: the characters 0x80 to 0x9F differ from Latin-1.
@@ -63,14 +57,4 @@ QChar MetafileText::symbolChar(unsigned char b)
         if (s.code == b)
             return QChar(s.unicode);
     return QChar(char16_t(b));
-}
-
-bool MetafileText::drawable(const QTransform& transform, int pixelSize, const QRect& target)
-{
-    const QRectF box = transform.mapRect(QRectF(0, 0, pixelSize, pixelSize));
-    if (!std::isfinite(box.width()) || !std::isfinite(box.height()))
-        return false;
-    const qreal size = std::max(box.width(), box.height());
-    const qreal limit = 4.0 * std::max(target.width(), target.height()) + 64;
-    return size >= 0.5 && size <= limit;
 }

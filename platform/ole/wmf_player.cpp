@@ -1,6 +1,7 @@
 #include "platform/ole/wmf_player.h"
 
 #include "platform/ole/dib_image.h"
+#include "platform/ole/metafile_limits.h"
 #include "platform/ole/metafile_text.h"
 
 #include <QFont>
@@ -267,7 +268,7 @@ private:
         case kLineTo:
             if (has(2)) {
                 const QPointF to(p(1), p(0));
-                m_painter.setPen(m_state.pen);
+                m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
                 m_painter.drawLine(m_state.position, to);
                 m_state.position = to;
             }
@@ -276,7 +277,7 @@ private:
         case kEllipse:
             if (has(4)) {
                 const QRectF r(QPointF(p(3), p(2)), QPointF(p(1), p(0)));
-                m_painter.setPen(m_state.pen);
+                m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
                 m_painter.setBrush(m_state.brush);
                 if (function == kRectangle)
                     m_painter.drawRect(r.normalized());
@@ -288,7 +289,7 @@ private:
         case kPolyline:
             if (has(1)) {
                 const QPolygonF points = readPoints(1, pu(0));
-                m_painter.setPen(m_state.pen);
+                m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
                 if (function == kPolygon) {
                     m_painter.setBrush(m_state.brush);
                     m_painter.drawPolygon(points, m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -383,7 +384,7 @@ private:
             path.closeSubpath();
             word += count * 2;
         }
-        m_painter.setPen(m_state.pen);
+        m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
         m_painter.setBrush(m_state.brush);
         m_painter.drawPath(path);
     }
@@ -420,7 +421,7 @@ private:
         if (updateCp)
             at = m_state.position;
         const QString text = m_state.font.symbol ? MetafileText::symbol(bytes) : MetafileText::ansi(bytes);
-        if (!MetafileText::drawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
+        if (!MetafileLimits::textDrawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
             return;
         m_painter.save();
         m_painter.setFont(m_state.font.font);

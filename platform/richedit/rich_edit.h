@@ -89,7 +89,9 @@ public:
     // walks that visit or change a long document in many places, which would otherwise lay
     // it out again and again. resumeLayout() gives the document back to the view, which lays
     // it out afresh, lazily. Pauses nest; document() is the view's, sourceDocument() the one
-    // the operations work on.
+    // the operations work on. While paused, use the operations on ranges (replaceRange,
+    // copyRangeToClipboard, findText, the object positions), not those on the view's
+    // selection, and do not load.
     void pauseLayout();
     void resumeLayout();
     QTextDocument* sourceDocument() const;

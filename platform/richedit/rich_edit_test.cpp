@@ -5,6 +5,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTextCursor>
@@ -210,6 +212,30 @@ TEST(RichEditTest, APausedLayoutGivesTheSameDocumentBackToTheView)
     EXPECT_GT(source->documentLayout()->documentSize().height(), 0);
     editor->resumeLayout(); // unbalanced: nothing happens
     EXPECT_EQ(editor->document(), source);
+}
+
+TEST(RichEditTest, ShowsAnEmbeddedObjectByItsResultPicture)
+{
+    EmbeddedObject object = formula();
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    object.pictureFormat = "png";
+    object.pictureData = buffer.data();
+    object.pictureSize = QSize(40, 20);
+    RichEdit editor;
+    QTextCursor cursor(editor.document());
+    insertObject(cursor, object);
+    insertObject(cursor, formula()); // no picture: a framed box with the class name
+    editor.resize(300, 100);
+    const QImage shown = editor.viewport()->grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            redPixels += shown.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GT(redPixels, 40 * 20 / 2);
 }
 
 } // namespace

@@ -100,6 +100,44 @@ struct Position {
     auto operator<=>(const Position&) const = default;
 };
 
+// The items an operation changed, in the numbering after the change (inserted items included;
+// a removal marks the items on both sides of the gap), for the view's relayout.
+struct DirtyRange {
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+
+    void mark(int from, int to)
+    {
+        first = std::min(first, from);
+        last = std::max(last, to);
+    }
+    // `remove` items at index gave way to `added` items: marks behind them move along.
+    void replaced(int index, int remove, int added)
+    {
+        if (first >= index + remove && first != std::numeric_limits<int>::max())
+            first += added - remove;
+        else if (first > index)
+            first = index;
+        if (last >= index + remove)
+            last += added - remove;
+        else if (last >= index)
+            last = index + added - 1;
+        mark(std::max(0, added > 0 ? index : index - 1), index + std::max(added - 1, 0));
+    }
+    void reset() { *this = {}; }
+    // The range as (first, last), clamped to the items there are; forgets it.
+    std::pair<int, int> take(int count)
+    {
+        std::pair<int, int> range{std::max(0, first), std::min(last, count - 1)};
+        if (last < 0 || range.first > range.second) {
+            const int at = std::min(std::max(0, first == std::numeric_limits<int>::max() ? 0 : first), count - 1);
+            range = {at, at};
+        }
+        reset();
+        return range;
+    }
+};
+
 } // namespace
 
 struct RichViewEditorPrivate {
@@ -113,32 +151,11 @@ struct RichViewEditorPrivate {
     bool groupOpen = false; // the top undo step takes the next operations
     bool groupUsed = false;
     UndoStep* step = nullptr; // the step the running operation records into
-    // The items an operation changed, in the numbering after the change (inserted items
-    // included; a removal marks the items on both sides of the gap), for the view's relayout.
-    int dirtyFirst = std::numeric_limits<int>::max();
-    int dirtyLast = -1;
+    DirtyRange dirty;
 
     int count() const { return document.itemCount(); }
-    void markDirty(int first, int last)
-    {
-        dirtyFirst = std::min(dirtyFirst, first);
-        dirtyLast = std::max(dirtyLast, last);
-    }
-    void resetDirty()
-    {
-        dirtyFirst = std::numeric_limits<int>::max();
-        dirtyLast = -1;
-    }
-    // The changed range as (first, last), clamped to the items there are; forgets it.
-    std::pair<int, int> takeDirty()
-    {
-        std::pair<int, int> range{std::max(0, dirtyFirst), std::min(dirtyLast, count() - 1)};
-        if (dirtyLast < 0 || range.first > range.second)
-            range = {std::min(std::max(0, dirtyFirst), count() - 1), std::min(std::max(0, dirtyFirst), count() - 1)};
-        dirtyFirst = std::numeric_limits<int>::max();
-        dirtyLast = -1;
-        return range;
-    }
+    void resetDirty() { dirty.reset(); }
+    std::pair<int, int> takeDirty() { return dirty.take(count()); }
     int before(int i) const { return document.item(i).isText() ? 1 : 0; }
     int after(int i) const
     {
@@ -149,17 +166,7 @@ struct RichViewEditorPrivate {
     // Structural change with its undo record: `remove` items at index give way to `items`.
     void replace(int index, int remove, std::vector<RichItem> items)
     {
-        const int added = int(items.size());
-        // Items behind the replaced ones move; marks on them move along.
-        if (dirtyFirst >= index + remove && dirtyFirst != std::numeric_limits<int>::max())
-            dirtyFirst += added - remove;
-        else if (dirtyFirst > index)
-            dirtyFirst = index;
-        if (dirtyLast >= index + remove)
-            dirtyLast += added - remove;
-        else if (dirtyLast >= index)
-            dirtyLast = index + added - 1;
-        markDirty(std::max(0, added > 0 ? index : index - 1), index + std::max(added - 1, 0));
+        dirty.replaced(index, remove, int(items.size()));
         UndoRecord record;
         record.index = index;
         record.items = document.take(index, remove);
@@ -173,7 +180,7 @@ struct RichViewEditorPrivate {
     RichItem& touch(int i)
     {
         RichItem& item = document.item(i);
-        markDirty(i, i);
+        dirty.mark(i, i);
         if (step) {
             UndoRecord record;
             record.kind = UndoRecord::Kind::Attributes;
@@ -348,7 +355,7 @@ void dropEmptySteps(std::vector<UndoStep>& steps)
 }
 
 // Takes a step back and returns the step that takes it forward again.
-UndoStep applyStep(RichDocument& document, UndoStep step, const RVSelection& selectionNow)
+UndoStep applyStep(RichDocument& document, UndoStep step, const RVSelection& selectionNow, DirtyRange& dirty)
 {
     UndoStep inverse{step.name, {}, selectionNow};
     for (auto it = step.records.rbegin(); it != step.records.rend(); ++it) {
@@ -360,10 +367,12 @@ UndoStep applyStep(RichDocument& document, UndoStep step, const RVSelection& sel
             back.items = document.take(r.index, r.count);
             hideControls(back.items);
             back.count = int(r.items.size());
+            dirty.replaced(r.index, r.count, back.count);
             document.insert(r.index, std::move(r.items));
             showControls(document, r.index, back.count);
         } else {
             RichItem& item = document.item(r.index);
+            dirty.mark(r.index, r.index);
             back.attributes = ItemAttributes::of(item);
             r.attributes.applyTo(item);
         }
@@ -396,9 +405,11 @@ void RichViewEditor::undo()
     d->undo.pop_back();
     d->groupOpen = false;
     const RVSelection restore = step.selectionBefore;
-    d->redo.push_back(applyStep(d->document, std::move(step), d->selection));
+    d->resetDirty();
+    d->redo.push_back(applyStep(d->document, std::move(step), d->selection, d->dirty));
     selectRange(restore.startItem, restore.startOffset, restore.endItem, restore.endOffset);
-    onItemsChanged(0, d->count() - 1);
+    const auto [first, last] = d->takeDirty();
+    onItemsChanged(first, last);
     change();
 }
 
@@ -411,9 +422,11 @@ void RichViewEditor::redo()
     d->redo.pop_back();
     d->groupOpen = false;
     const RVSelection restore = step.selectionBefore;
-    d->undo.push_back(applyStep(d->document, std::move(step), d->selection));
+    d->resetDirty();
+    d->undo.push_back(applyStep(d->document, std::move(step), d->selection, d->dirty));
     selectRange(restore.startItem, restore.startOffset, restore.endItem, restore.endOffset);
-    onItemsChanged(0, d->count() - 1);
+    const auto [first, last] = d->takeDirty();
+    onItemsChanged(first, last);
     change();
 }
 
@@ -787,6 +800,83 @@ void RichViewEditor::insertParagraphBreak()
             right.text = item.text.mid(o - 1);
             right.paragraphStart = true;
             right.lineBreak = false;
+            d->touch(c).text.truncate(o - 1);
+            std::vector<RichItem> items;
+            items.push_back(std::move(right));
+            d->replace(c + 1, 0, std::move(items));
+            d->setCaret(c + 1, 1);
+        }
+    }
+    const auto [first, last] = d->takeDirty();
+    onItemsChanged(first, last);
+    onSelectionChanged();
+    change();
+}
+
+void RichViewEditor::insertLineBreak()
+{
+    if (m_readOnly)
+        return;
+    if (!d->step)
+        d->resetDirty();
+    StepScope scope(*d, QStringLiteral("rvutInsertLineBreak"));
+    if (hasSelection()) {
+        const auto [a, b] = d->ordered();
+        const Position caret = deleteRange(*d, a, b, currentTextStyle());
+        d->setCaret(caret.item, caret.offset);
+    }
+    RichItem fresh;
+    fresh.styleNo = currentTextStyle();
+    fresh.paragraphStart = false;
+    fresh.lineBreak = true;
+    if (d->count() == 0) {
+        RichItem start;
+        start.styleNo = fresh.styleNo;
+        std::vector<RichItem> items;
+        items.push_back(std::move(start));
+        items.push_back(std::move(fresh));
+        d->replace(0, 0, std::move(items));
+        d->setCaret(1, 1);
+    } else {
+        const int c = d->selection.endItem;
+        const int o = d->selection.endOffset;
+        const RichItem& item = d->document.item(c);
+        fresh.paraNo = item.paraNo;
+        if (o <= d->before(c) && !item.paragraphStart && !item.lineBreak) {
+            RichItem& start = d->touch(c); // the item moves to the new line
+            start.lineBreak = true;
+            d->setCaret(c, d->before(c));
+        } else if (o <= d->before(c)) {
+            // At a line's start: an empty item keeps the line, the item goes down.
+            RichItem empty;
+            empty.styleNo = fresh.styleNo;
+            empty.paraNo = item.paraNo;
+            empty.paragraphStart = item.paragraphStart;
+            empty.lineBreak = item.lineBreak;
+            RichItem& moved = d->touch(c);
+            moved.paragraphStart = false;
+            moved.lineBreak = true;
+            std::vector<RichItem> items;
+            items.push_back(std::move(empty));
+            d->replace(c, 0, std::move(items));
+            d->setCaret(c + 1, d->before(c + 1));
+        } else if (o >= d->after(c)) {
+            const bool nextInParagraph = c + 1 < d->count() && !d->document.item(c + 1).paragraphStart
+                                         && !d->document.item(c + 1).lineBreak;
+            if (nextInParagraph) {
+                d->touch(c + 1).lineBreak = true;
+                d->setCaret(c + 1, d->before(c + 1));
+            } else {
+                std::vector<RichItem> items;
+                items.push_back(std::move(fresh));
+                d->replace(c + 1, 0, std::move(items));
+                d->setCaret(c + 1, 1);
+            }
+        } else {
+            RichItem right = item.clone();
+            right.text = item.text.mid(o - 1);
+            right.paragraphStart = false;
+            right.lineBreak = true;
             d->touch(c).text.truncate(o - 1);
             std::vector<RichItem> items;
             items.push_back(std::move(right));

@@ -97,6 +97,9 @@ public:
     // Typing at the caret in the current text style (replaces the selection).
     void insertText(const QString& text);
     void insertParagraphBreak();
+    // A new line inside the paragraph at the caret (replaces the selection); the caret goes to
+    // the new line's start.
+    void insertLineBreak();
     // Deletes the selection, then inserts a control item at the caret with the given item name
     // and vertical alignment; the control becomes a hidden child of the host widget and the new
     // item the current item. Refused (false, control destroyed) when read-only.

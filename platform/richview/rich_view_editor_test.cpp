@@ -560,11 +560,50 @@ TEST_F(EditorTest, EditsReportOnlyTheItemsTheyChanged)
         {"typing inside an item", [&] { reporting.selectRange(50, 2, 50, 2); reporting.insertText(QStringLiteral("x")); }, {50, 50}},
         {"a paragraph break splits the item", [&] { reporting.selectRange(60, 3, 60, 3); reporting.insertParagraphBreak(); }, {60, 61}},
         {"a deletion across items", [&] { reporting.selectRange(70, 2, 73, 2); reporting.deleteSelection(); }, {70, 71}},
+        {"undo of the deletion", [&] { reporting.undo(); }, {70, 73}},
+        {"redo of it", [&] { reporting.redo(); }, {70, 71}},
+        {"undo of the typing", [&] { reporting.undo(); reporting.undo(); reporting.undo(); }, {50, 50}},
     };
     for (const Case& c : cases) {
         reporting.reports.clear();
         c.edit();
         ASSERT_FALSE(reporting.reports.empty()) << c.what;
         EXPECT_EQ(reporting.reports.back(), c.expected) << c.what;
+    }
+}
+
+TEST_F(EditorTest, LineBreaksSplitALineInsideTheParagraph)
+{
+    // (document, caret item, caret offset) -> layout with "/" for the same line, "~" for a new
+    // line, "¶" for a new paragraph; and where the caret lands.
+    struct Case {
+        const char* what;
+        int item;
+        int offset;
+        QString expected;
+        std::pair<int, int> caret;
+    };
+    const Case cases[] = {
+        {"inside a text item", 0, 3, QStringLiteral("ab~cd/ef¶gh"), {1, 1}},
+        {"at the end of the paragraph's last item", 1, 3, QStringLiteral("abcd/ef~¶gh"), {2, 1}},
+        {"at the start of an item inside the line", 1, 1, QStringLiteral("abcd~ef¶gh"), {1, 1}},
+        {"at the paragraph's start", 0, 1, QStringLiteral("~abcd/ef¶gh"), {1, 1}},
+    };
+    for (const Case& c : cases) {
+        editor.setDocument(document(text(QStringLiteral("abcd")), text(QStringLiteral("ef"), 0, false), text(QStringLiteral("gh"))));
+        editor.selectRange(c.item, c.offset, c.item, c.offset);
+        editor.insertLineBreak();
+        QString out;
+        for (int i = 0; i < editor.itemCount(); ++i) {
+            const RichItem& item = editor.document().item(i);
+            if (i > 0)
+                out += item.paragraphStart ? QStringLiteral("¶") : item.lineBreak ? QStringLiteral("~") : QStringLiteral("/");
+            out += item.text;
+        }
+        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_EQ(std::make_pair(editor.selectionBounds().endItem, editor.selectionBounds().endOffset), c.caret) << c.what;
+        EXPECT_EQ(editor.document().plainText().count(u'\n'), 2) << c.what;
+        editor.undo();
+        EXPECT_EQ(editor.document().plainText(), QStringLiteral("abcdef\ngh")) << c.what;
     }
 }

@@ -7,9 +7,11 @@ namespace {
 // A word step looks this far at most, so a key press never walks a whole long document.
 constexpr int kWordStepLimit = 10000;
 
+// Where a paragraph or a line inside one begins, the end of the item before is another place.
 bool startsParagraph(const RichViewEditor& editor, int item)
 {
-    return item == 0 || editor.document().item(item).paragraphStart;
+    const RichItem& it = editor.document().item(item);
+    return item == 0 || it.paragraphStart || it.lineBreak;
 }
 
 // The character right after the position inside its paragraph: 0 for a non-text item or the
@@ -69,21 +71,39 @@ RichViewCaret RichViewCaret::end(const RichViewEditor& editor)
     return {last, editor.offsetAfter(last)};
 }
 
+// Inside a text item the caret never stands between the two halves of a surrogate pair, so
+// that a step or a deletion takes the whole character.
+bool splitsPair(const RichViewEditor& editor, RichViewCaret at)
+{
+    const RichItem& item = editor.document().item(at.item);
+    if (!item.isText() || at.offset <= 1 || at.offset > int(item.text.size()))
+        return false;
+    return item.text.at(at.offset - 2).isHighSurrogate() && item.text.at(at.offset - 1).isLowSurrogate();
+}
+
 RichViewCaret RichViewCaret::next(const RichViewEditor& editor, RichViewCaret at)
 {
     const int count = editor.itemCount();
     if (count == 0)
         return at;
-    if (at.offset < editor.offsetAfter(at.item))
-        return {at.item, at.offset + 1};
+    if (at.offset < editor.offsetAfter(at.item)) {
+        RichViewCaret on{at.item, at.offset + 1};
+        if (splitsPair(editor, on))
+            ++on.offset;
+        return on;
+    }
     // Over the seam to the next item: into its first character, or its start when it begins
     // a paragraph. Empty items are passed over.
     for (int i = at.item + 1; i < count; ++i) {
         const int before = editor.offsetBefore(i);
         if (startsParagraph(editor, i))
             return {i, before};
-        if (editor.offsetAfter(i) > before)
-            return {i, before + 1};
+        if (editor.offsetAfter(i) > before) {
+            RichViewCaret on{i, before + 1};
+            if (splitsPair(editor, on))
+                ++on.offset;
+            return on;
+        }
     }
     return at;
 }
@@ -92,8 +112,12 @@ RichViewCaret RichViewCaret::previous(const RichViewEditor& editor, RichViewCare
 {
     if (editor.itemCount() == 0)
         return at;
-    if (at.offset > editor.offsetBefore(at.item))
-        return {at.item, at.offset - 1};
+    if (at.offset > editor.offsetBefore(at.item)) {
+        RichViewCaret back{at.item, at.offset - 1};
+        if (splitsPair(editor, back))
+            --back.offset;
+        return back;
+    }
     // At an item's start: a paragraph's start steps to the end of the paragraph before;
     // inside a paragraph the step takes the last character of the item before.
     int i = at.item;
@@ -101,8 +125,12 @@ RichViewCaret RichViewCaret::previous(const RichViewEditor& editor, RichViewCare
         return i == 0 ? at : RichViewCaret{i - 1, editor.offsetAfter(i - 1)};
     for (--i; i >= 0; --i) {
         const int after = editor.offsetAfter(i);
-        if (after > editor.offsetBefore(i))
-            return {i, after - 1};
+        if (after > editor.offsetBefore(i)) {
+            RichViewCaret back{i, after - 1};
+            if (splitsPair(editor, back))
+                --back.offset;
+            return back;
+        }
         if (startsParagraph(editor, i))
             return {i, editor.offsetBefore(i)};
     }

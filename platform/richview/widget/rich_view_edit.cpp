@@ -44,6 +44,7 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true); // the pointing hand over hypertext
     viewport()->setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(20);
     m_blink.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
@@ -55,9 +56,28 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (m_relayoutAll) {
+            m_relayoutAll = false;
+            m_layout->rebuild();
+            viewport()->update();
+        }
         layoutVisible();
         updateScrollBars();
         placeControls();
+        repaintChanges();
+    });
+    m_autoScroll.setInterval(50);
+    connect(&m_autoScroll, &QTimer::timeout, this, [this] {
+        QScrollBar* v = verticalScrollBar();
+        const int y = m_dragPoint.y();
+        const int step = y < 0 ? y : y - viewport()->height();
+        if (!m_dragging || step == 0 || itemCount() == 0) {
+            m_autoScroll.stop();
+            return;
+        }
+        v->setValue(v->value() + std::clamp(step, -200, 200));
+        const RichViewCaret at = positionAt(m_dragPoint);
+        selectRange(m_anchor.item, m_anchor.offset, at.item, at.offset);
     });
     m_layout->setWidth(wrapWidth());
     m_layout->rebuild();
@@ -68,6 +88,7 @@ RichViewEdit::~RichViewEdit() = default;
 void RichViewEdit::format()
 {
     m_pictures->clear();
+    m_stale = false;
     m_layout->rebuild();
     updateScrollBars();
     scheduleRefresh();
@@ -83,7 +104,14 @@ int RichViewEdit::wrapWidth() const
     return std::clamp(viewport()->width() - 2 * kMargin, 40, std::max(40, maxTextWidth()));
 }
 
-void RichViewEdit::syncWidth() const { m_layout->setWidth(wrapWidth()); }
+void RichViewEdit::syncWidth() const
+{
+    m_layout->setWidth(wrapWidth());
+    if (m_stale) {
+        m_stale = false;
+        m_layout->rebuild();
+    }
+}
 
 QPointF RichViewEdit::contentOffset() const
 {
@@ -146,6 +174,8 @@ void RichViewEdit::placeControls()
                     w->show();
                 }
                 w->move(placed.rect.topLeft() + QPoint(int(offset.x()), int(offset.y()) + m_layout->top(p)));
+                if (!w->property("pultimpPlaced").toBool())
+                    w->installEventFilter(this); // a control that changes its size moves the text
                 w->setProperty("pultimpPlaced", true);
                 w->setProperty("pultimpOnScreen", true);
             }
@@ -162,7 +192,17 @@ void RichViewEdit::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().base());
+    const int heightBefore = m_layout->totalHeight();
     layoutVisible();
+    m_paintedSelection = hasSelection();
+    m_paintedCaret = caretRect();
+    {
+        const Ordered painted = ordered(selectionBounds());
+        m_paintedFrom = painted.from;
+        m_paintedTo = painted.to;
+    }
+    if (m_layout->totalHeight() != heightBefore && event->rect() != viewport()->rect())
+        viewport()->update(); // heights moved under a partial repaint: the rest follows
     if (m_layout->paragraphCount() == 0) {
         if (hasFocus() && m_caretShown && !readOnly())
             painter.fillRect(caretRect(), palette().text());
@@ -287,6 +327,13 @@ void RichViewEdit::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     syncWidth();
+    updateScrollBars();
+    scheduleRefresh();
+}
+
+void RichViewEdit::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
     updateScrollBars();
     scheduleRefresh();
 }
@@ -441,7 +488,10 @@ bool RichViewEdit::handleEditKey(QKeyEvent* event)
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        insertParagraphBreak();
+        if (event->modifiers() & Qt::ShiftModifier)
+            insertLineBreak();
+        else
+            insertParagraphBreak();
         ensureCaretVisible();
         return true;
     case Qt::Key_Tab:
@@ -486,6 +536,15 @@ bool RichViewEdit::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+bool RichViewEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched->parent() == viewport()) {
+        m_relayoutAll = true; // rare: a control took a new size (the layout has the old one)
+        scheduleRefresh();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void RichViewEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() && !readOnly()) {
@@ -527,23 +586,44 @@ void RichViewEdit::mousePressEvent(QMouseEvent* event)
 
 void RichViewEdit::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!(event->buttons() & Qt::LeftButton) && itemCount() > 0) {
+        const RichViewCaret at = positionAt(event->position().toPoint());
+        const int styleNo = itemStyle(at.item);
+        const bool jump = styleNo >= 0 && styleNo < RichViewEditor::style().textStyles.size()
+                          && RichViewEditor::style().textStyles[styleNo].jump;
+        viewport()->setCursor(jump ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        const int hover = jump ? at.item : -1;
+        if (hover != m_layout->hoverItem()) {
+            const int old = m_layout->hoverItem();
+            m_layout->setHoverItem(hover);
+            for (const int item : {old, hover}) {
+                if (item >= 0 && item < itemCount())
+                    viewport()->update(band(item, item));
+            }
+        }
+        return;
+    }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || itemCount() == 0)
         return;
-    QPoint point = event->position().toPoint();
-    // Dragging past the edges scrolls.
-    QScrollBar* v = verticalScrollBar();
-    if (point.y() < 0)
-        v->setValue(v->value() + point.y());
-    else if (point.y() > viewport()->height())
-        v->setValue(v->value() + point.y() - viewport()->height());
+    const QPoint point = event->position().toPoint();
+    // Dragging past the edges scrolls, and goes on scrolling while the mouse stays there.
+    m_dragPoint = point;
+    if (point.y() < 0 || point.y() > viewport()->height()) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start();
+    } else {
+        m_autoScroll.stop();
+    }
     const RichViewCaret at = positionAt(point);
     selectRange(m_anchor.item, m_anchor.offset, at.item, at.offset);
 }
 
 void RichViewEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_dragging = false;
+        m_autoScroll.stop();
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
@@ -586,6 +666,16 @@ void RichViewEdit::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
+void RichViewEdit::leaveEvent(QEvent* event)
+{
+    if (m_layout->hoverItem() >= 0 && m_layout->hoverItem() < itemCount()) {
+        const QRect area = band(m_layout->hoverItem(), m_layout->hoverItem());
+        m_layout->setHoverItem(-1);
+        viewport()->update(area);
+    }
+    QAbstractScrollArea::leaveEvent(event);
+}
+
 void RichViewEdit::focusInEvent(QFocusEvent* event)
 {
     m_caretShown = true;
@@ -605,13 +695,68 @@ void RichViewEdit::focusOutEvent(QFocusEvent* event)
 
 void RichViewEdit::onItemsChanged(int firstItem, int lastItem)
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     syncWidth();
+    if (m_reports == 0) {
+        m_heightBefore = m_layout->totalHeight();
+        m_paragraphsBefore = m_layout->paragraphCount();
+    }
+    ++m_reports;
+    m_changedFirst = firstItem;
+    m_changedLast = lastItem;
+    if (firstItem > lastItem || firstItem < 0 || (firstItem == 0 && lastItem >= itemCount() - 1))
+        m_updateAll = true;
     m_layout->itemsChanged(firstItem, lastItem);
     updateScrollBars();
-    // The changed paragraphs are laid out again when painted; their heights may move what
-    // follows, so the whole view repaints (it costs what the view shows, not the document).
-    viewport()->update();
+    // The changed paragraphs are laid out and repainted in the refresh after the operation.
     scheduleRefresh();
+}
+
+QRect RichViewEdit::band(int firstItem, int lastItem) const
+{
+    const int count = itemCount();
+    if (count == 0 || m_layout->paragraphCount() == 0)
+        return viewport()->rect();
+    const int p0 = m_layout->paragraphOf(std::clamp(firstItem, 0, count - 1));
+    const int p1 = m_layout->paragraphOf(std::clamp(lastItem, 0, count - 1));
+    const int y0 = int(contentOffset().y()) + m_layout->top(p0);
+    const int y1 = int(contentOffset().y()) + m_layout->top(p1) + m_layout->height(p1);
+    return QRect(0, y0 - 2, viewport()->width(), y1 - y0 + 4) & viewport()->rect();
+}
+
+void RichViewEdit::repaintChanges()
+{
+    bool all = m_updateAll || m_reports > 1;
+    QRegion region;
+    if (!all && m_reports == 1) {
+        if (m_layout->totalHeight() != m_heightBefore || m_layout->paragraphCount() != m_paragraphsBefore)
+            all = true;
+        else
+            region += band(m_changedFirst, m_changedLast);
+    }
+    if (!all && (m_selectionChanged || m_reports > 0)) {
+        if (hasSelection() || m_paintedSelection) {
+            if (m_reports > 0) {
+                all = true; // the painted selection's items may have moved
+            } else {
+                region += band(m_paintedFrom.item, m_paintedTo.item);
+                const Ordered now = ordered(selectionBounds());
+                region += band(now.from.item, now.to.item);
+            }
+        }
+        region += m_paintedCaret.adjusted(-2, -2, 2, 2);
+        region += caretRect().adjusted(-2, -2, 2, 2);
+    }
+    if (all)
+        viewport()->update();
+    else if (!region.isEmpty())
+        viewport()->update(region);
+    m_updateAll = false;
+    m_selectionChanged = false;
+    m_reports = 0;
 }
 
 void RichViewEdit::onSelectionChanged()
@@ -619,7 +764,10 @@ void RichViewEdit::onSelectionChanged()
     m_caretShown = true;
     if (m_blink.isActive())
         m_blink.start();
-    viewport()->update();
+    // No layout here: the editor may be inside an operation whose items it has not yet
+    // reported. The refresh after it repaints the old and the new place.
+    m_selectionChanged = true;
+    scheduleRefresh();
 }
 
 void RichViewEdit::onChange() { emit contentChanged(); }

@@ -39,6 +39,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -48,9 +49,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void onItemsChanged(int firstItem, int lastItem) override;
     void onSelectionChanged() override;
@@ -78,6 +81,26 @@ private:
     std::unique_ptr<RichViewLayout> m_layout;
     QTimer m_blink;
     QTimer m_refresh;
+    QTimer m_autoScroll; // while a drag holds the mouse above or below the view
+    QPoint m_dragPoint;
+    // Changes while hidden (REL and RER are never shown) only mark the layout stale.
+    mutable bool m_stale = false;
+    bool m_relayoutAll = false; // a control changed its size
+    // What the next refresh repaints: the changed paragraphs when their heights stayed, the
+    // old and new caret or selection; everything when more moved.
+    bool m_updateAll = true;
+    bool m_selectionChanged = false;
+    int m_reports = 0;
+    int m_changedFirst = 0;
+    int m_changedLast = 0;
+    int m_heightBefore = 0;
+    int m_paragraphsBefore = 0;
+    QRect m_paintedCaret;
+    bool m_paintedSelection = false;
+    RichViewCaret m_paintedFrom;
+    RichViewCaret m_paintedTo;
+    void repaintChanges();
+    QRect band(int firstItem, int lastItem) const;
     bool m_caretShown = true;
     bool m_dragging = false;
     RichViewCaret m_anchor;

@@ -167,6 +167,21 @@ TEST_F(RichViewEditTest, BackspaceDeleteAndEnterEdit)
     key(Qt::Key_Home, Qt::ControlModifier);
     key(Qt::Key_Backspace); // nothing before the start
     EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
+
+    // Shift+Enter breaks the line inside the paragraph; the break is one step for the caret
+    // and Backspace takes it away.
+    key(Qt::Key_Right);
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("e\nll"));
+    EXPECT_EQ(caret(), (RichViewCaret{1, 1}));
+    const int secondLine = edit.caretRect().top();
+    key(Qt::Key_Left);
+    EXPECT_EQ(caret(), (RichViewCaret{0, 2}));
+    EXPECT_LT(edit.caretRect().top(), secondLine);
+    key(Qt::Key_Right);
+    EXPECT_EQ(caret(), (RichViewCaret{1, 1}));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("ell"));
 }
 
 TEST_F(RichViewEditTest, AnUndoGroupIsUndoneAsOneStepAndRedone)
@@ -214,6 +229,157 @@ TEST_F(RichViewEditTest, CopyAndPasteRoundTripKeepsStylesAndOffersRtfAndText)
     EXPECT_EQ(edit.document().plainText(), QString());
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.document().plainText(), QStringLiteral("guardedplain guarded"));
+}
+
+TEST_F(RichViewEditTest, StepsAndDeletionsTakeSurrogatePairsWhole)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    load(rvtest::document(text(QStringLiteral("a") + face + QStringLiteral("b"))));
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(caret(), (RichViewCaret{0, 4}));
+    key(Qt::Key_Left);
+    EXPECT_EQ(caret(), (RichViewCaret{0, 2}));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(edit.itemText(0), QStringLiteral("ab"));
+    load(rvtest::document(text(QStringLiteral("a") + face)));
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit.itemText(0), QStringLiteral("a"));
+}
+
+TEST_F(RichViewEditTest, EditsWhileHiddenShowOnceTheViewIsShown)
+{
+    RichViewEdit hidden(style); // as REL and RER, which are filled without being shown
+    hidden.resize(400, 300);
+    hidden.setDocument(rvtest::document(text(QStringLiteral("one")), text(QStringLiteral("two"))));
+    hidden.selectRange(1, 4, 1, 4);
+    hidden.insertParagraphBreak();
+    hidden.insertText(QStringLiteral("three"));
+    hidden.show();
+    QApplication::processEvents();
+    const QRect shown = hidden.caretRect();
+    hidden.format();
+    EXPECT_EQ(hidden.caretRect(), shown);
+    EXPECT_GT(shown.top(), 2 * QFontMetrics(hidden.font()).height() - 4); // on the third line
+}
+
+TEST_F(RichViewEditTest, HypertextUnderTheMouseShowsTheHandAndItsHoverColour)
+{
+    TextStyle link;
+    link.name = QStringLiteral("Jump");
+    link.jump = true;
+    link.underline = RVUnderline::Single;
+    link.color = Qt::darkGreen;
+    link.hoverColor = QColor(255, 0, 0);
+    link.size = 20;
+    style.textStyles.append(link);
+    const int linkStyle = int(style.textStyles.size()) - 1;
+    load(rvtest::document(text(QStringLiteral("plain ")), text(QStringLiteral("LINKLINK"), linkStyle, false)));
+    const auto hasRed = [&] {
+        const QImage image = edit.viewport()->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(hasRed());
+    key(Qt::Key_End);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    const QPoint over = edit.caretRect().center();
+    QMouseEvent move(QEvent::MouseMove, over, edit.viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &move);
+    EXPECT_EQ(edit.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(hasRed());
+    const QPoint away(2, edit.viewport()->height() - 2);
+    QMouseEvent leave(QEvent::MouseMove, away, edit.viewport()->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &leave);
+    EXPECT_EQ(edit.viewport()->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_FALSE(hasRed());
+}
+
+TEST_F(RichViewEditTest, DraggingBelowTheViewScrollsAndExtendsTheSelection)
+{
+    std::vector<RichItem> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back(text(QStringLiteral("line %1").arg(i)));
+    RichDocument doc;
+    doc.insert(0, std::move(items));
+    load(std::move(doc));
+    const QPoint start(10, 10);
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint below(10, edit.viewport()->height() + 30);
+    QMouseEvent move(QEvent::MouseMove, below, edit.viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &move);
+    const int firstScroll = edit.verticalScrollBar()->value();
+    QTest::qWait(300); // the mouse stays there
+    EXPECT_GT(edit.verticalScrollBar()->value(), firstScroll);
+    const int selectedTo = edit.selectionBounds().endItem;
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    QTest::qWait(120);
+    EXPECT_EQ(edit.selectionBounds().endItem, selectedTo); // no more scrolling after the release
+    EXPECT_GT(selectedTo, edit.viewport()->height() / QFontMetrics(edit.font()).height());
+    EXPECT_EQ(edit.selectionBounds().startItem, 0);
+}
+
+TEST_F(RichViewEditTest, OddDocumentsAreShownAndEditedWithoutHarm)
+{
+    // Damaged pictures, odd tables, unknown item kinds, styles out of range, empty items.
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<RichItem> items;
+        const int n = 5 + int(random() % 30);
+        for (int i = 0; i < n; ++i) {
+            const int kind = int(random() % 8);
+            RichItem item;
+            if (kind == 0) {
+                item = rvtest::picture(random() % 2 == 0);
+                auto picture = std::make_shared<RichPicture>(*item.picture);
+                const char* formats[] = {"wmf", "emf", "dib", "bmp", "jpeg", "png", "xyz"};
+                picture->format = formats[random() % std::size(formats)];
+                picture->data = QByteArray(int(random() % 64), char(random()));
+                picture->size = random() % 3 == 0 ? QSize(100000, 100000) : QSize(int(random() % 80), -5);
+                item.picture = picture;
+            } else if (kind == 1) {
+                item = rvtest::table(int(random() % 3), int(random() % 4));
+                if (!item.table->rows.empty() && !item.table->rows.front().empty()) {
+                    item.table->rows.front().front().colSpan = int(random() % 9) - 3;
+                    item.table->rows.front().front().width = int(random() % 3000) - 100;
+                }
+                item.table->borderWidth = int(random() % 50) - 10;
+            } else if (kind == 2) {
+                item.styleNo = -int(random() % 70); // any kind, also unknown ones
+                item.paragraphStart = random() % 2 == 0;
+            } else if (kind == 3) {
+                item.styleNo = rvsListMarker;
+                item.listNo = int(random() % 3) - 1;
+                item.listLevel = int(random() % 20) - 5;
+            } else {
+                item = text(random() % 4 == 0 ? QString() : QStringLiteral("w%1 \t x").arg(i), int(random() % 5),
+                            random() % 3 == 0);
+                item.paraNo = int(random() % 4);
+                item.lineBreak = random() % 5 == 0;
+            }
+            items.push_back(std::move(item));
+        }
+        RichDocument doc;
+        doc.insert(0, std::move(items));
+        load(std::move(doc));
+        (void)edit.viewport()->grab();
+        const Qt::Key keys[] = {Qt::Key_Right, Qt::Key_Down, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Return,
+                                Qt::Key_End, Qt::Key_X, Qt::Key_Left, Qt::Key_Up, Qt::Key_PageDown};
+        for (int k = 0; k < 30; ++k)
+            key(keys[random() % std::size(keys)], random() % 4 == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        (void)edit.viewport()->grab();
+        key(Qt::Key_Z, Qt::ControlModifier);
+        (void)edit.viewport()->grab();
+    }
 }
 
 TEST_F(RichViewEditTest, ReadOnlyChangesNothing)
@@ -275,6 +441,12 @@ TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
     EXPECT_LE(widget->y() + widget->height() + 5, line.bottom() + 1);
     key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_GT(edit.caretRect().top(), line.bottom()); // "after" below the tall line
+
+    // A control that grows pushes the text after it down.
+    const int afterTop = edit.caretRect().top();
+    widget->resize(50, 200);
+    QApplication::processEvents();
+    EXPECT_GE(edit.caretRect().top(), afterTop + 200 - 90 - 5);
 }
 
 TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
@@ -292,12 +464,19 @@ TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
     doc.insert(0, std::move(items));
     load(std::move(doc));
     std::mt19937 random(7);
-    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_X, Qt::Key_Down, Qt::Key_Right};
-    for (int step = 0; step < 200; ++step) {
-        const Qt::Key k = keys[random() % std::size(keys)];
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier},   {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Delete, Qt::NoModifier},   {Qt::Key_X, Qt::NoModifier},
+        {Qt::Key_Down, Qt::NoModifier},     {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Down, Qt::ShiftModifier},  {Qt::Key_X, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},   {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
+    };
+    for (int step = 0; step < 300; ++step) {
+        const auto [k, modifiers] = keys[random() % std::size(keys)];
         if (k == Qt::Key_Down && random() % 4 == 0)
             key(Qt::Key_Home, Qt::ControlModifier);
-        key(k);
+        key(k, modifiers);
         QApplication::processEvents();
     }
     std::vector<QRect> seen;

@@ -38,6 +38,7 @@ void RichViewLayout::setWidth(int width)
 void RichViewLayout::rebuild()
 {
     m_metrics.clear(); // the style sheet may have changed with the document
+    m_hoverItem = -1;
     m_itemCount = m_document.itemCount();
     m_starts.clear();
     m_heights.clear();
@@ -65,6 +66,7 @@ void RichViewLayout::itemsChanged(int first, int last)
         return;
     }
     m_metrics.clear();
+    m_hoverItem = -1; // its number may have moved; the next mouse move sets it again
     // The old paragraphs from the one holding `first` (or the one before, should `first` have
     // joined it) to the one holding the old number of `last`.
     int p0 = paragraphOf(std::min(first, oldCount - 1));
@@ -164,13 +166,29 @@ const RichViewParagraph& RichViewLayout::paragraph(int paragraph)
 {
     auto& slot = m_cache[std::size_t(paragraph)];
     if (!slot) {
-        RichViewParagraph::Context context{m_document, m_style, m_pictures};
+        RichViewParagraph::Context context{m_document, m_style, m_pictures, 0, m_hoverItem};
         slot = std::make_unique<RichViewParagraph>(context, firstItem(paragraph), endItem(paragraph), m_width);
         ++m_cached;
         m_widest = std::max(m_widest, slot->naturalWidth());
         setHeight(paragraph, slot->height());
     }
     return *slot;
+}
+
+void RichViewLayout::setHoverItem(int item)
+{
+    if (item == m_hoverItem)
+        return;
+    for (const int old : {m_hoverItem, item}) {
+        if (old < 0 || old >= m_itemCount || m_starts.empty())
+            continue;
+        auto& slot = m_cache[std::size_t(paragraphOf(old))];
+        if (slot) {
+            slot.reset();
+            --m_cached;
+        }
+    }
+    m_hoverItem = item;
 }
 
 void RichViewLayout::trim(int first, int last)

@@ -41,6 +41,10 @@ public:
     // The paragraph laid out (built now when it is not cached).
     const RichViewParagraph& paragraph(int paragraph);
     bool isLaidOut(int paragraph) const { return m_cache[std::size_t(paragraph)] != nullptr; }
+    // The hypertext item shown in its hover colours (-1: none); relays out the paragraphs of
+    // the old and the new one.
+    void setHoverItem(int item);
+    int hoverItem() const { return m_hoverItem; }
     // Drops laid-out paragraphs far from [first, last] when the cache is large.
     void trim(int first, int last);
     int widestLaidOut() const { return m_widest; }
@@ -62,6 +66,7 @@ private:
     int m_width = 600;
     int m_itemCount = 0;
     int m_widest = 0;
+    int m_hoverItem = -1;
     std::vector<int> m_starts;
     std::vector<int> m_heights;
     std::vector<int> m_tree; // Fenwick tree over m_heights, 1-based

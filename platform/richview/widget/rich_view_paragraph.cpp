@@ -57,6 +57,8 @@ QTextCharFormat charFormat(const TextStyle& style)
         format.setBaselineOffset(style.vshift);
     if (style.jump)
         format.setAnchor(true);
+    if (style.hidden && style.underline == RVUnderline::None)
+        format.setUnderlineStyle(QTextCharFormat::DotLine); // hidden text shows, marked
     return format;
 }
 
@@ -342,6 +344,8 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
     QTextCharFormat baseFormat = charFormat(textStyleOf(style, firstItem && firstItem->isText() ? firstItem->styleNo : 0));
     m_document->setDefaultFont(baseFormat.font());
     QTextCursor cursor(m_document.get());
+    // One layout pass for the whole paragraph instead of one per inserted piece.
+    cursor.beginEditBlock();
     cursor.setBlockFormat(block);
     cursor.setBlockCharFormat(baseFormat);
 
@@ -361,7 +365,14 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         m_itemIsText.push_back(item.isText());
         if (item.isText()) {
             lastTextStyle = item.styleNo;
-            QTextCharFormat format = charFormat(textStyleOf(style, item.styleNo));
+            const TextStyle& textStyle = textStyleOf(style, item.styleNo);
+            QTextCharFormat format = charFormat(textStyle);
+            if (i == context.hoverItem && textStyle.jump) {
+                if (textStyle.hoverColor.isValid())
+                    format.setForeground(textStyle.hoverColor);
+                if (textStyle.hoverBackColor.isValid())
+                    format.setBackground(textStyle.hoverBackColor);
+            }
             if (!item.jumpTarget.isEmpty())
                 format.setAnchorHref(item.jumpTarget);
             // Line and paragraph separators inside an item would break the position mapping.
@@ -454,6 +465,7 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         m_itemLength.push_back(1);
         ++pos;
     }
+    cursor.endEditBlock();
     m_document->setTextWidth(m_wrapWidth);
     const QSizeF size = m_document->size();
     m_height = int(std::ceil(size.height()));
@@ -475,6 +487,8 @@ void RichViewParagraph::drawObject(QPainter& painter, const QRectF& rect, int in
     const QRectF at = rect.translated(0, -object.shift);
     switch (object.kind) {
     case Object::Kind::Picture:
+        if (object.image.size() != at.size().toSize())
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(at, object.image);
         break;
     case Object::Kind::Placeholder:

@@ -32,7 +32,8 @@ public:
         const RichDocument& document;
         const RVStyle& style;
         RichViewPictureCache& pictures;
-        int depth = 0; // tables inside tables
+        int depth = 0;      // tables inside tables
+        int hoverItem = -1; // the hypertext item under the mouse, shown in its hover colours
     };
 
     RichViewParagraph(const Context& context, int first, int end, int width);

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Bounds a metafile is rendered within: a damaged size must not allocate without limit.
-constexpr int kMaxRenderSide = 4000;
+// Bounds of a picture's display size and of a metafile's rendering: a damaged size must not
+// allocate without limit (2048 x 2048 is 16 MB).
+constexpr int kMaxRenderSide = 2048;
 
 } // namespace
 
@@ -47,6 +48,8 @@ QImage RichViewPictureCache::decode(const RichPicture& picture)
         size = size.boundedTo(QSize(kMaxRenderSide, kMaxRenderSide));
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
+        if (image.isNull())
+            return {};
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool played = WmfPlayer::play(picture.data, painter, QRect(QPoint(0, 0), size));
