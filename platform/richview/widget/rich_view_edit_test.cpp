@@ -431,13 +431,16 @@ TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
                           std::move(control), text(QStringLiteral("after"))));
     QApplication::processEvents();
     key(Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_GE(edit.caretRect().height(), 90); // the line holds the picture
+    // The line holds the picture: its text stands on a baseline 90 pixels down, and the caret
+    // is as high as the text.
+    const QRect line = edit.caretRect();
+    EXPECT_GE(line.bottom(), 90);
+    EXPECT_LT(line.height(), 40);
     EXPECT_EQ(widget->parentWidget(), edit.viewport());
     EXPECT_TRUE(widget->isVisible());
-    // Right of the picture and of "text", inside the first line's band, raised by 5 pixels.
+    // Right of the picture and of "text", standing on the baseline, raised by 5 pixels.
     EXPECT_GT(widget->x(), 40);
-    const QRect line = edit.caretRect();
-    EXPECT_GE(widget->y() + 5, line.top());
+    EXPECT_GE(widget->y() + widget->height() + 5, line.top());
     EXPECT_LE(widget->y() + widget->height() + 5, line.bottom() + 1);
     key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_GT(edit.caretRect().top(), line.bottom()); // "after" below the tall line

@@ -6,6 +6,7 @@
 #include "platform/richview/widget/rich_view_picture_cache.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QTextBlock>
@@ -560,7 +561,17 @@ QRectF RichViewParagraph::cursorRect(int position) const
         line = layout->lineAt(layout->lineCount() - 1);
     const qreal x = line.cursorToX(rel);
     const QPointF origin = layout->position();
-    return QRectF(origin.x() + x, origin.y() + line.y(), 1, line.height());
+    // As high as the text at the caret, on the line's baseline: a picture in the line makes
+    // the line taller, not the caret.
+    QTextCursor at(m_document.get());
+    at.setPosition(std::clamp(position, 0, m_document->characterCount() - 1));
+    QTextCharFormat format = at.charFormat();
+    if (format.isImageFormat() || format.objectType() == RichViewObjectHandler::kObjectType)
+        format = QTextCharFormat();
+    const QFontMetricsF metrics(format.hasProperty(QTextFormat::FontFamilies) ? format.font() : m_document->defaultFont());
+    const qreal height = std::min(line.height(), metrics.height());
+    const qreal top = std::max(line.y(), line.y() + line.ascent() - metrics.ascent());
+    return QRectF(origin.x() + x, origin.y() + top, 1, std::min(height, line.y() + line.height() - top));
 }
 
 int RichViewParagraph::lineStart(int position) const
@@ -641,6 +652,16 @@ void RichViewParagraph::draw(QPainter& painter, const QPointF& topLeft, int sele
         context.selections.append(selection);
     }
     m_document->documentLayout()->draw(&painter, context);
+    // Selected pictures, tables and controls: the highlight over them, as they cover the
+    // selection's background.
+    if (selectionFrom >= 0 && selectionTo > selectionFrom) {
+        QColor veil = palette.color(QPalette::Highlight);
+        veil.setAlpha(110);
+        for (const Object& object : m_objects) {
+            if (object.position >= selectionFrom && object.position < selectionTo && object.kind != Object::Kind::Control)
+                painter.fillRect(objectRect(object), veil);
+        }
+    }
     if (m_border.style != 0 && m_border.width > 0 && m_border.sides != 0) {
         painter.setPen(QPen(QColor::fromRgba(m_border.color), m_border.width));
         const QRectF r(0, 0, m_wrapWidth, m_height);
