@@ -495,6 +495,14 @@ private:
             if (hit.jump == jump && hit.format == format)
                 return hit.styleNo;
         }
+        // A few formats are searched directly; many (long documents) by key.
+        if (m_styleCache.size() <= kDirectSearch) {
+            for (std::size_t i = 0; i < m_styleCache.size(); ++i)
+                if (m_styleCache[i].jump == jump && m_styleCache[i].format == format) {
+                    m_lastStyle = i;
+                    return m_styleCache[i].styleNo;
+                }
+        }
         const QByteArray key = charKey(format, jump);
         if (auto it = m_styleIndex.constFind(key); it != m_styleIndex.cend()) {
             m_lastStyle = *it;
@@ -536,6 +544,13 @@ private:
         format.pageBreakBefore = false;
         if (m_lastPara < m_paraCache.size() && m_paraCache[m_lastPara].format == format)
             return m_paraCache[m_lastPara].paraNo;
+        if (m_paraCache.size() <= kDirectSearch) {
+            for (std::size_t i = 0; i < m_paraCache.size(); ++i)
+                if (m_paraCache[i].format == format) {
+                    m_lastPara = i;
+                    return m_paraCache[i].paraNo;
+                }
+        }
         const QByteArray key = paraKey(format);
         if (auto it = m_paraIndex.constFind(key); it != m_paraIndex.cend()) {
             m_lastPara = *it;
@@ -579,6 +594,7 @@ private:
     QHash<QByteArray, std::size_t> m_styleIndex;
     QHash<QByteArray, std::size_t> m_paraIndex;
     static constexpr std::size_t kMaxNewStyles = 4096;
+    static constexpr std::size_t kDirectSearch = 16;
 
     static void put(QByteArray& key, int value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); }
     static void put(QByteArray& key, const QColor& color) { put(key, color.isValid() ? static_cast<int>(color.rgba()) : -1); put(key, color.isValid()); }
