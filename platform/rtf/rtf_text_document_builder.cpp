@@ -375,7 +375,7 @@ QTextList* RtfTextDocumentBuilder::listFor(int listIndex, int level)
         return nullptr;
     level = std::clamp(level, 0, static_cast<int>(list.levels.size()) - 1);
     const qint64 key = (static_cast<qint64>(listIndex) << 8) | level;
-    if (QTextList* existing = m_textLists.value(key))
+    if (QTextList* existing = m_textLists.value(key).data())
         return existing;
     const RtfListLevel& l = list.levels[level];
     QTextListFormat f;

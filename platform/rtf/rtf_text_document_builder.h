@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -13,7 +14,7 @@
 #include <vector>
 
 class QTextDocument;
-class QTextList;
+#include <QTextList>
 class QTextTable;
 
 // Properties that keep in a QTextDocument what Qt's formats have no place for, so that
@@ -100,7 +101,8 @@ private:
     int m_linkDepth = 0;
     std::vector<Table> m_tables;
     std::vector<RtfList> m_lists;
-    QHash<qint64, QTextList*> m_textLists;
+    // QTextDocument deletes a list whose last block leaves it; QPointer notices.
+    QHash<qint64, QPointer<QTextList>> m_textLists;
     QString m_pendingListText;
     RtfCharFormat m_pendingListTextFormat;
     int m_pictureCount = 0;
