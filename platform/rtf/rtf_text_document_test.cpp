@@ -245,3 +245,20 @@ TEST(RtfTextDocument, PlainTextEqualsLibreOfficesTextExport)
         EXPECT_EQ(ours.join(u'\n').toStdString(), lines.join(u'\n').toStdString()) << name;
     }
 }
+
+TEST(RtfTextDocument, ListsThatQtDeletedAreNotUsedAgain)
+{
+    // Under the sanitizers this input showed a call on a list QTextDocument had destroyed.
+    const QByteArray rtf = testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/fuzz_list_deleted_by_qt.rtf"));
+    ASSERT_FALSE(rtf.isEmpty());
+    QTextDocument doc;
+    RtfTextDocumentBuilder::read(rtf, doc);
+    int listed = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (QTextList* list = b.textList())
+            listed += list->count() > 0 ? 1 : 0;
+    EXPECT_GT(listed, 0);
+    QTextDocument back;
+    RtfTextDocumentBuilder::read(RtfTextDocumentWriter::write(doc), back);
+    EXPECT_FALSE(back.isEmpty());
+}
