@@ -303,7 +303,7 @@ struct TableLevel {
 // gets a table thousands of columns wide.
 constexpr int kMaxCellsPerRow = 256;
 // Word nests tables a few levels deep; deeper levels of a damaged file join the deepest one.
-constexpr int kMaxTableDepth = 16;
+constexpr int kMaxTableDepth = 8;
 
 // The target of a HYPERLINK field instruction: its first argument, "#bookmark" with \l.
 QString hyperlinkTarget(const QString& instruction)

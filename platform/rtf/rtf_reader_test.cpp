@@ -107,6 +107,7 @@ TEST(RtfReader, DecodesTextInCodePagesUnicodeAndSpecialCharacters)
 
 TEST(RtfReader, UnicodeSkipCountsHexBytesAndEndsAtGroupEnd)
 {
+    PULTIMP_SKIP_WITHOUT_SAMPLES();
     const QByteArray sample = testpaths::readAll(testpaths::rtfSample("testRTFUnicodeUCNControlWordCharacterDoubling.rtf"));
     ASSERT_FALSE(sample.isEmpty());
     EXPECT_EQ(readRtf(sample).plain.trimmed(), QStringLiteral("0 \u5E74 abc \u5FF5"));
@@ -220,6 +221,7 @@ TEST(RtfReader, DecodesObjectsWithTheirOle1StreamAndResultPicture)
 
 TEST(RtfReader, EmbeddedPackageSampleGivesOneObject)
 {
+    PULTIMP_SKIP_WITHOUT_SAMPLES();
     RecordingBuilder b = readRtf(testpaths::readAll(testpaths::rtfSample("test_embedded_package.rtf")));
     ASSERT_EQ(b.objects.size(), 1u);
     EXPECT_EQ(b.objects[0].className, QStringLiteral("Package"));
@@ -308,6 +310,7 @@ TEST(RtfReader, SurvivesDamagedInput)
 
 TEST(RtfReader, ReadsRealWorldSamples)
 {
+    PULTIMP_SKIP_WITHOUT_SAMPLES();
     struct Case {
         const char* file;
         QString expected;
@@ -328,6 +331,7 @@ TEST(RtfReader, ReadsRealWorldSamples)
 
 TEST(RtfReader, SymbolFontBulletsKeepTheirByteCodes)
 {
+    PULTIMP_SKIP_WITHOUT_SAMPLES();
     // Word writes the Symbol bullet as \u-3913 (U+F0B7) with the level's font \f3 after it.
     RecordingBuilder b = readRtf(testpaths::readAll(testpaths::rtfSample("testRTFVarious.rtf")));
     ASSERT_FALSE(b.lists.empty());

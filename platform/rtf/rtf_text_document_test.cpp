@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray kPng = QByteArray::fromBase64(
@@ -169,6 +171,7 @@ TEST(RtfTextDocument, ObjectWithoutStreamIsWrittenAsOle1)
 
 TEST(RtfTextDocument, ReadsRealWorldSamplesCompletely)
 {
+    PULTIMP_SKIP_WITHOUT_SAMPLES();
     struct Case {
         const char* file;
         int tables;
@@ -261,4 +264,49 @@ TEST(RtfTextDocument, ListsThatQtDeletedAreNotUsedAgain)
     QTextDocument back;
     RtfTextDocumentBuilder::read(RtfTextDocumentWriter::write(doc), back);
     EXPECT_FALSE(back.isEmpty());
+}
+
+namespace {
+
+// How many tables stand inside one another, at most, among the frames from `it` on.
+int tableDepth(QTextFrame::iterator it)
+{
+    int deepest = 0;
+    for (; !it.atEnd(); ++it) {
+        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+        if (!table)
+            continue;
+        int inner = 0;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c)
+                inner = std::max(inner, tableDepth(table->cellAt(r, c).begin()));
+        deepest = std::max(deepest, 1 + inner);
+    }
+    return deepest;
+}
+
+// Tables nested `levels` deep, Word's way: the innermost text first, each level closed in turn.
+QByteArray nestedTables(int levels)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int k = levels; k >= 1; --k) {
+        rtf += "\\pard\\intbl\\itap" + QByteArray::number(k) + (k == levels ? " tief" : " ");
+        rtf += k >= 2 ? "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}" : "\\cell\\trowd\\cellx2000\\row";
+    }
+    return rtf + "\\pard danach\\par}";
+}
+
+} // namespace
+
+TEST(RtfTextDocument, DeepTableNestingIsCutSoTheLayoutStaysQuick)
+{
+    // Qt lays out each level of nested tables again for every level around it; twenty levels
+    // (Word allows more) would keep the source editor busy for minutes.
+    QTextDocument doc;
+    RtfTextDocumentBuilder::read(nestedTables(20), doc);
+    const int depth = tableDepth(doc.rootFrame()->begin());
+    EXPECT_GE(depth, 2);
+    EXPECT_LE(depth, 8);
+    EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("tief")));
+    EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("danach")));
 }
