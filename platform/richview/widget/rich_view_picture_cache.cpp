@@ -1,6 +1,7 @@
 #include "platform/richview/widget/rich_view_picture_cache.h"
 
 #include "platform/ole/dib_image.h"
+#include "platform/ole/emf_player.h"
 #include "platform/ole/wmf_player.h"
 #include "platform/richview/rv_style.h"
 
@@ -43,7 +44,7 @@ QSize RichViewPictureCache::displaySize(const RichPicture& picture, const QImage
 QImage RichViewPictureCache::decode(const RichPicture& picture)
 {
     const QByteArray format = picture.format.toLower();
-    if (format == "wmf") {
+    if (format == "wmf" || format == "emf") {
         QSize size = picture.size.isValid() && !picture.size.isEmpty() ? picture.size : QSize(100, 100);
         size = size.boundedTo(QSize(kMaxRenderSide, kMaxRenderSide));
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -52,12 +53,12 @@ QImage RichViewPictureCache::decode(const RichPicture& picture)
             return {};
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool played = WmfPlayer::play(picture.data, painter, QRect(QPoint(0, 0), size));
+        const QRect target(QPoint(0, 0), size);
+        const bool played = format == "wmf" ? WmfPlayer::play(picture.data, painter, target)
+                                            : EmfPlayer::play(picture.data, painter, target);
         painter.end();
         return played ? image : QImage();
     }
-    if (format == "emf")
-        return {}; // no player for enhanced metafiles: the placeholder stands in
     if (format == "dib")
         return DibImage::fromDib(picture.data);
     QImage image;

@@ -10,9 +10,9 @@
 class RVStyle;
 
 // Pictures of a document decoded once for drawing. Raster formats go through Qt's image
-// readers, device-independent bitmaps and Windows metafiles through our own readers; what
-// cannot be decoded (an enhanced metafile, damaged bytes) gives a null image, and the view
-// draws the style sheet's placeholder instead.
+// readers, device-independent bitmaps and Windows and enhanced metafiles through our own
+// readers; what cannot be decoded (damaged bytes, an unknown format) gives a null image, and
+// the view draws the style sheet's placeholder instead.
 class RichViewPictureCache {
 public:
     // The decoded picture at its display size; null when it cannot be shown.
