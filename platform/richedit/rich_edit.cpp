@@ -5,17 +5,21 @@
 #include "platform/richedit/source_document_writer.h"
 #include "platform/richedit/source_mime_data.h"
 #include "platform/richedit/source_object_clipboard.h"
+#include "platform/ole/ole_picture.h"
+#include "platform/rtf/rtf_text_document_builder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -74,9 +78,36 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Word documents carry most drawings as Windows or enhanced metafiles, which Qt cannot decode;
+// the source editor draws them through our metafile players instead of a placeholder.
+void installMetafileRenderer()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RtfTextDocumentBuilder::setPictureRenderer([](const QByteArray& format, const QByteArray& data, QSize size) {
+            if (format != "wmf" && format != "emf")
+                return QImage();
+            const QSize side = size.isValid() && !size.isEmpty() ? size.boundedTo(QSize(2048, 2048)) : QSize(100, 100);
+            QImage image(side, QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull())
+                return QImage();
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            const bool drawn = OlePicture{format, data, side}.draw(painter, QRect(QPoint(0, 0), side));
+            painter.end();
+            return drawn ? image : QImage();
+        });
+    });
+}
+
+} // namespace
+
 RichEdit::RichEdit(QWidget* parent, ConversionList* conversions)
     : QTextEdit(parent), m_conversions(conversions ? conversions : &ConversionList::global())
 {
+    installMetafileRenderer();
     m_objectHandler = new EmbeddedObjectPainter(this);
     installObjectHandler();
 }

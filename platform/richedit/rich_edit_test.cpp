@@ -2,6 +2,8 @@
 
 #include "platform/ole/object_descriptor.h"
 #include "platform/ole/ole_clipboard.h"
+#include "platform/ole/ole_test_objects.h"
+#include "platform/rtf/rtf_text_document_builder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -9,7 +11,9 @@
 #include <QImage>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <gtest/gtest.h>
@@ -239,3 +243,24 @@ TEST(RichEditTest, ShowsAnEmbeddedObjectByItsResultPicture)
 }
 
 } // namespace
+
+TEST(RichEditTest, MetafilePicturesAreDrawnNotShownAsPlaceholders)
+{
+    const RichEdit editor; // installs the metafile renderer of the source editor
+    const QByteArray rtf = "{\\rtf1\\ansi {\\pict\\wmetafile8\\picw1270\\pich529\\picwgoal720\\pichgoal300 "
+        + oletest::formulaMetafile(Qt::yellow).toHex() + "}\\par}";
+    QTextDocument document;
+    RtfTextDocumentBuilder::read(rtf, document);
+
+    QImage drawn;
+    for (QTextBlock block = document.begin(); block.isValid() && drawn.isNull(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                drawn = document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name())).value<QImage>();
+        }
+    ASSERT_FALSE(drawn.isNull());
+    // The formula picture fills its whole area; its text stands in the middle.
+    EXPECT_EQ(QColor(drawn.pixel(1, 1)), QColor(Qt::yellow));
+    EXPECT_EQ(QColor(drawn.pixel(drawn.width() - 2, drawn.height() - 2)), QColor(Qt::yellow));
+}
