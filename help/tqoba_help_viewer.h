@@ -2,7 +2,7 @@
 
 #include "platform/htmlhelp/custom_help_viewer.h"
 #include "platform/htmlhelp/extended_help_viewer.h"
-#include "platform/htmlhelp/special_win_help_viewer.h"
+#include "platform/htmlhelp/win_help_command_viewer.h"
 
 class HelpManagerAccess;
 
@@ -10,7 +10,7 @@ class HelpManagerAccess;
 // keywords, context numbers and the table of contents to the HTML help library, for the help
 // file beside the application file. A missing help file is reported through the unit's Ui with
 // "Sorry, the HelpFile" and its path, and nothing is shown.
-class TQOBAHelpViewer : public CustomHelpViewer, public ExtendedHelpViewer, public SpecialWinHelpViewer {
+class TQOBAHelpViewer : public CustomHelpViewer, public ExtendedHelpViewer, public WinHelpCommandViewer {
 public:
     int ViewerNumber = 0;
 
@@ -40,7 +40,7 @@ public:
     bool understandsContext(int contextId, const QString& helpFileName) override;
     void displayHelpByContext(int contextId, const QString& helpFileName) override;
 
-    // SpecialWinHelpViewer: does nothing and returns false.
+    // WinHelpCommandViewer: does nothing and returns false.
     bool callWinHelp(htmlhelp::WindowHandle window, const QString& helpFile, unsigned command, quintptr data) override;
 
     static const QString kMissingFilePrefix; // "Sorry, the HelpFile"

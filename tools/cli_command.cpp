@@ -5,7 +5,7 @@
 #include "help/qoba_help_unit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/scripted_ui.h"
-#include "tools/export_inspector.h"
+#include "tools/export_listing.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +192,7 @@ int CliCommand::runInspect(const QStringList& arguments)
     if (parsed.positional.size() != 1)
         return fail(2, oneLine(usage()));
     try {
-        for (const QString& line : ExportInspector::inspect(parsed.positional.front()))
+        for (const QString& line : ExportListing::inspect(parsed.positional.front()))
             m_out(line);
     } catch (const PlatformError& error) {
         return fail(2, error.message());

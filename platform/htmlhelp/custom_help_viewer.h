@@ -6,7 +6,7 @@
 // A help viewer as the help manager sees it. A viewer is registered with the HelpManager, gets
 // its number through notifyViewerNumber and is asked, by keyword, whether it can help. Viewers
 // that can also show topics and context numbers implement ExtendedHelpViewer as well; those that
-// want the old WinHelp commands implement SpecialWinHelpViewer. All calls come on the
+// want the old WinHelp commands implement WinHelpCommandViewer. All calls come on the
 // user-interface thread.
 class CustomHelpViewer {
 public:

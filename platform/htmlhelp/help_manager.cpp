@@ -3,7 +3,7 @@
 #include "platform/htmlhelp/custom_help_viewer.h"
 #include "platform/htmlhelp/extended_help_viewer.h"
 #include "platform/htmlhelp/help_selector.h"
-#include "platform/htmlhelp/special_win_help_viewer.h"
+#include "platform/htmlhelp/win_help_command_viewer.h"
 #include "platform/htmlhelp/win_help_viewer.h"
 
 #include <QApplication>
@@ -133,7 +133,7 @@ void HelpManager::showTableOfContents()
 bool HelpManager::helpCommand(unsigned command, quintptr data)
 {
     for (const std::shared_ptr<CustomHelpViewer>& viewer : viewers()) {
-        auto* special = dynamic_cast<SpecialWinHelpViewer*>(viewer.get());
+        auto* special = dynamic_cast<WinHelpCommandViewer*>(viewer.get());
         if (special && special->callWinHelp(handle(), m_helpFile, command, data))
             return true;
     }

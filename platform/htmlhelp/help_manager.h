@@ -20,7 +20,7 @@ class WinHelpViewer;
 // - a keyword goes to the viewer that understands it; when several do, the help selector (if one
 //   is assigned) chooses, otherwise the first of them;
 // - the table of contents likewise, among the viewers that can show one;
-// - a help command goes to each SpecialWinHelpViewer until one takes it.
+// - a help command goes to each WinHelpCommandViewer until one takes it.
 // Destroying the manager shuts every viewer still registered down.
 class HelpManager : public HelpSystem, public HelpManagerAccess {
 public:

@@ -2,7 +2,7 @@
 #include "platform/htmlhelp/extended_help_viewer.h"
 #include "platform/htmlhelp/help_manager.h"
 #include "platform/htmlhelp/help_selector.h"
-#include "platform/htmlhelp/special_win_help_viewer.h"
+#include "platform/htmlhelp/win_help_command_viewer.h"
 #include "platform/htmlhelp/win_help_tester.h"
 #include "platform/htmlhelp/win_help_viewer.h"
 
@@ -11,7 +11,7 @@
 namespace {
 
 // A viewer that notes every call; what it understands is set per test.
-class NotingViewer : public CustomHelpViewer, public ExtendedHelpViewer, public SpecialWinHelpViewer {
+class NotingViewer : public CustomHelpViewer, public ExtendedHelpViewer, public WinHelpCommandViewer {
 public:
     explicit NotingViewer(QString name) : m_name(std::move(name)) {}
 

@@ -2,7 +2,7 @@
 
 #include "platform/htmlhelp/custom_help_viewer.h"
 #include "platform/htmlhelp/extended_help_viewer.h"
-#include "platform/htmlhelp/special_win_help_viewer.h"
+#include "platform/htmlhelp/win_help_command_viewer.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ class WinHelpTester;
 // it claims every request, as the old help engine did; with one it offers only what the tester
 // allows. This platform has no WinHelp engine, so a request it takes shows nothing; it is only
 // noted in requests().
-class WinHelpViewer : public CustomHelpViewer, public ExtendedHelpViewer, public SpecialWinHelpViewer {
+class WinHelpViewer : public CustomHelpViewer, public ExtendedHelpViewer, public WinHelpCommandViewer {
 public:
     void setTester(std::shared_ptr<WinHelpTester> tester) { m_tester = std::move(tester); }
     const std::shared_ptr<WinHelpTester>& tester() const { return m_tester; }

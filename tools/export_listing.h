@@ -7,9 +7,9 @@
 // program uses: per lesson its key fields, user and subject, and for Body1 and Body2 the plain
 // text of the document, its counts of pictures, object containers and tables, and per object
 // container its class, draw aspect, storage size and the SHA-256 of its storage bytes.
-namespace ExportInspector {
+namespace ExportListing {
 
 // Throws PlatformError when the file cannot be read or is no export file.
 QStringList inspect(const QString& fileName);
 
-} // namespace ExportInspector
+} // namespace ExportListing

@@ -5,9 +5,9 @@
 #include <QString>
 
 // A help viewer that takes the old WinHelp commands (the application's help command) itself.
-class SpecialWinHelpViewer {
+class WinHelpCommandViewer {
 public:
-    virtual ~SpecialWinHelpViewer() = default;
+    virtual ~WinHelpCommandViewer() = default;
 
     // true when the viewer handled the command.
     virtual bool callWinHelp(htmlhelp::WindowHandle window, const QString& helpFile, unsigned command,

@@ -1,4 +1,4 @@
-#include "tools/export_inspector.h"
+#include "tools/export_listing.h"
 
 #include "olecontainer/tolecontainer.h"
 #include "platform/dataset/xml_datapacket.h"
@@ -95,7 +95,7 @@ void listBody(const QString& name, const DataValue& value, QStringList& lines)
 
 } // namespace
 
-namespace ExportInspector {
+namespace ExportListing {
 
 QStringList inspect(const QString& fileName)
 {
@@ -135,4 +135,4 @@ QStringList inspect(const QString& fileName)
     return lines;
 }
 
-} // namespace ExportInspector
+} // namespace ExportListing
