@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -229,21 +230,6 @@ const WordEntry* findWord(std::string_view name)
     return index.find(name);
 }
 
-constexpr std::array<signed char, 256> makeHexTable()
-{
-    std::array<signed char, 256> table{};
-    for (auto& v : table)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    return table;
-}
-constexpr std::array<signed char, 256> kHex = makeHexTable();
-
 // Grows a byte array geometrically so that many small appends stay linear.
 void reserveFor(QByteArray& bytes, qsizetype extra)
 {
@@ -258,6 +244,37 @@ void reserveFor(QString& text, qsizetype extra)
     if (needed > text.capacity())
         text.reserve(std::max(needed, text.capacity() * 2));
 }
+
+// The body text run being collected: a plain buffer that is reused from run to run, so that
+// appending text costs a copy and nothing else.
+class TextRun {
+public:
+    bool isEmpty() const { return m_size == 0; }
+    QStringView view() const { return QStringView(m_data.get(), static_cast<qsizetype>(m_size)); }
+    void clear() { m_size = 0; }
+    // Room for n more characters; end() after writing them.
+    char16_t* room(std::size_t n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        return m_data.get() + m_size;
+    }
+    void setEnd(const char16_t* end) { m_size = static_cast<std::size_t>(end - m_data.get()); }
+    void push(char16_t c) { *room(1) = c; ++m_size; }
+
+private:
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({needed, m_capacity * 2, std::size_t(1024)});
+        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        std::copy(m_data.get(), m_data.get() + m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char16_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 struct Font {
     QString name;
@@ -420,6 +437,7 @@ struct RtfReader::Private {
     explicit Private(RtfBuilder& b) : builder(b) {}
 
     RtfBuilder& builder;
+    RtfTokenizer* tokenizer = nullptr;
     std::vector<State> stack;
     int extraDepth = 0; // groups beyond kMaxDepth, sharing the deepest state
     int damage = 0;
@@ -454,7 +472,7 @@ struct RtfReader::Private {
     QString destText; // text of the destination being read (names, list texts ...)
 
     // body output
-    QString run;
+    TextRun run;
     RtfCharFormat runFormat;
     bool paraPending = false;
     bool nextPageBreakBefore = false;
@@ -513,7 +531,19 @@ struct RtfReader::Private {
 
     // --- text ---
     QString* textSink();
+    bool bodyRun();
+    const RtfCodePage& codePage(int number)
+    {
+        if (number != cachedPageNumber) {
+            cachedPage = &RtfCodePage::get(number);
+            cachedPageNumber = number;
+        }
+        return *cachedPage;
+    }
+    char16_t* decode(char16_t* out, const char* p, std::size_t n, const RtfCodePage& page);
     void appendDecoded(QString& sink, const char* p, std::size_t n, int codePage);
+    void appendDecoded(TextRun& sink, const char* p, std::size_t n, int codePage);
+    void appendHex(QByteArray& out, const char* p, std::size_t n);
     void appendChar(char16_t c);
     void splitTableText(const char* p, std::size_t n);
 
@@ -525,7 +555,13 @@ struct RtfReader::Private {
         return s.inTable ? std::clamp(s.itap, 1, kMaxTableDepth) : 0;
     }
     void flushRun();
-    void beginContent();
+    void beginContent()
+    {
+        const int level = wantedTableLevel();
+        if (static_cast<std::size_t>(level) != tables.size() || (level > 0 && !tables.back().cellOpen))
+            ensureTableLevel(level);
+        paraPending = true;
+    }
     void ensureTableLevel(int level);
     void closeTableLevel();
     void endParagraph(bool pageBreak);
@@ -569,9 +605,10 @@ void RtfReader::Private::run_(QByteArrayView rtf)
     stack.clear();
     stack.reserve(64);
     stack.push_back(State{});
-    RtfTokenizer tokenizer(rtf.data(), static_cast<std::size_t>(rtf.size()));
+    RtfTokenizer tokens(rtf.data(), static_cast<std::size_t>(rtf.size()));
+    tokenizer = &tokens;
     for (;;) {
-        const RtfTokenizer::Token token = tokenizer.next();
+        const RtfTokenizer::Token token = tokens.next();
         if (token.type == RtfTokenizer::Type::End)
             break;
         if (top().dest == Dest::Skip) {
@@ -598,6 +635,7 @@ void RtfReader::Private::run_(QByteArrayView rtf)
     while (stack.size() > 1)
         groupEnd();
     finish();
+    tokenizer = nullptr;
 }
 
 // --- groups and destinations -------------------------------------------------------------
@@ -1316,18 +1354,8 @@ void RtfReader::Private::controlSymbol(unsigned char symbol)
 QString* RtfReader::Private::textSink()
 {
     switch (top().dest) {
-    case Dest::Body: {
-        if (suppressed())
-            return nullptr;
-        beginContent();
-        const State& s = top();
-        if (!run.isEmpty() && s.chrSerial != runSerial && !(runFormat == s.chr))
-            flushRun();
-        if (run.isEmpty())
-            runFormat = s.chr;
-        runSerial = s.chrSerial;
-        return &run;
-    }
+    case Dest::Body:
+        return nullptr; // see bodyRun
     case Dest::FieldInst:
         if (top().fieldIndex >= 0 && static_cast<std::size_t>(top().fieldIndex) < fields.size()) {
             QString& instruction = fields[static_cast<std::size_t>(top().fieldIndex)].instruction;
@@ -1355,22 +1383,34 @@ void RtfReader::Private::appendChar(char16_t c)
         return;
     }
     pendingLead = -1;
-    if (QString* sink = textSink())
+    if (top().dest == Dest::Body) {
+        if (bodyRun())
+            run.push(c);
+    } else if (QString* sink = textSink()) {
         sink->append(QChar(c));
+    }
 }
 
-void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t n, int codePageNumber)
+// Body text goes to the run; false where body text is not shown (an object's result).
+bool RtfReader::Private::bodyRun()
 {
-    if (codePageNumber != cachedPageNumber) {
-        cachedPage = &RtfCodePage::get(codePageNumber);
-        cachedPageNumber = codePageNumber;
+    const State& s = top();
+    if (s.objectResult)
+        return false;
+    beginContent();
+    // The same serial means the same format (see formatSerial): no comparison, no copy.
+    if (s.chrSerial != runSerial) {
+        if (!run.isEmpty() && !(runFormat == s.chr))
+            flushRun();
+        if (run.isEmpty())
+            runFormat = s.chr;
+        runSerial = s.chrSerial;
     }
-    const RtfCodePage& page = *cachedPage;
-    reserveFor(sink, static_cast<qsizetype>(n));
-    const qsizetype start = sink.size();
-    sink.resize(start + static_cast<qsizetype>(n) + 1);
-    char16_t* out = reinterpret_cast<char16_t*>(sink.data()) + start;
-    char16_t* const begin = out;
+    return true;
+}
+
+char16_t* RtfReader::Private::decode(char16_t* out, const char* p, std::size_t n, const RtfCodePage& page)
+{
     const auto* in = reinterpret_cast<const unsigned char*>(p);
     const auto* end = in + n;
     if (!page.isDoubleByte()) {
@@ -1379,8 +1419,17 @@ void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t
         const __m128i zero = _mm_setzero_si128();
         while (end - in >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            if (_mm_movemask_epi8(v) != 0)
-                break;
+            const int high = _mm_movemask_epi8(v);
+            if (high != 0) {
+                // up to the first byte beyond ASCII, then that byte through the table
+                const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+                for (int i = 0; i < ascii; ++i)
+                    out[i] = in[i];
+                out[ascii] = page.single(in[ascii]);
+                in += ascii + 1;
+                out += ascii + 1;
+                continue;
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
             in += 16;
@@ -1404,7 +1453,34 @@ void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t
             }
         }
     }
-    sink.resize(start + (out - begin));
+    return out;
+}
+
+void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t n, int codePageNumber)
+{
+    const RtfCodePage& page = codePage(codePageNumber);
+    reserveFor(sink, static_cast<qsizetype>(n));
+    const qsizetype start = sink.size();
+    sink.resize(start + static_cast<qsizetype>(n) + 1);
+    char16_t* begin = reinterpret_cast<char16_t*>(sink.data()) + start;
+    char16_t* end = decode(begin, p, n, page);
+    sink.resize(start + (end - begin));
+}
+
+void RtfReader::Private::appendDecoded(TextRun& sink, const char* p, std::size_t n, int codePageNumber)
+{
+    const RtfCodePage& page = codePage(codePageNumber);
+    sink.setEnd(decode(sink.room(n), p, n, page));
+}
+
+void RtfReader::Private::appendHex(QByteArray& out, const char* p, std::size_t n)
+{
+    reserveFor(out, static_cast<qsizetype>(n / 2 + 1));
+    const qsizetype start = out.size();
+    out.resize(start + static_cast<qsizetype>(n / 2 + 1));
+    char* begin = out.data() + start;
+    char* end = RtfTokenizer::decodeHex(p, p + n, begin, nibble);
+    out.resize(start + (end - begin));
 }
 
 void RtfReader::Private::splitTableText(const char* p, std::size_t n)
@@ -1445,27 +1521,14 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
     case Dest::Picture:
     case Dest::ObjData: {
         QByteArray& out = s.dest == Dest::Picture ? picture.data : objectData;
-        reserveFor(out, static_cast<qsizetype>(n / 2 + 1));
-        const qsizetype start = out.size();
-        out.resize(start + static_cast<qsizetype>(n / 2 + 1));
-        char* dst = out.data() + start;
-        char* const dstBegin = dst;
-        const auto* in = reinterpret_cast<const unsigned char*>(p);
-        const auto* end = in + n;
-        int hi = nibble;
-        while (in < end) {
-            const int v = kHex[*in++];
-            if (v < 0)
-                continue;
-            if (hi < 0) {
-                hi = v;
-            } else {
-                *dst++ = static_cast<char>((hi << 4) | v);
-                hi = -1;
-            }
+        appendHex(out, p, n);
+        // Hex lines end at line ends, which end text tokens: the rest of the data up to the
+        // next control word or group is taken at once.
+        if (tokenizer) {
+            const std::string_view rest = tokenizer->takeDataRun();
+            if (!rest.empty())
+                appendHex(out, rest.data(), rest.size());
         }
-        nibble = hi;
-        out.resize(start + (dst - dstBegin));
         return;
     }
     case Dest::FontTable:
@@ -1475,8 +1538,12 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
     default:
         break;
     }
-    if (QString* sink = textSink())
+    if (s.dest == Dest::Body) {
+        if (bodyRun())
+            appendDecoded(run, p, n, s.codePage);
+    } else if (QString* sink = textSink()) {
         appendDecoded(*sink, p, n, s.codePage);
+    }
 }
 
 void RtfReader::Private::hexByte(unsigned char byte)
@@ -1502,13 +1569,17 @@ void RtfReader::Private::hexByte(unsigned char byte)
         splitTableText(&c, 1);
         return;
     }
-    if (QString* sink = textSink()) {
-        const int cp = top().codePage;
-        if (cp == cachedPageNumber && !cachedPage->isDoubleByte()) {
-            sink->append(QChar(byte < 0x80 ? static_cast<char16_t>(byte) : cachedPage->single(byte)));
+    const int cp = top().codePage;
+    const char c = static_cast<char>(byte);
+    if (dest == Dest::Body) {
+        if (!bodyRun())
             return;
-        }
-        const char c = static_cast<char>(byte);
+        const RtfCodePage& page = codePage(cp);
+        if (!page.isDoubleByte())
+            run.push(byte < 0x80 ? static_cast<char16_t>(byte) : page.single(byte));
+        else
+            appendDecoded(run, &c, 1, cp);
+    } else if (QString* sink = textSink()) {
         appendDecoded(*sink, &c, 1, cp);
     }
 }
@@ -1745,15 +1816,10 @@ void RtfReader::Private::flushRun()
     pendingLead = -1;
     if (run.isEmpty())
         return;
-    builder.text(run, runFormat);
-    run.resize(0);
+    builder.text(run.view(), runFormat);
+    run.clear();
 }
 
-void RtfReader::Private::beginContent()
-{
-    ensureTableLevel(wantedTableLevel());
-    paraPending = true;
-}
 
 RtfParaFormat RtfReader::Private::paraFormatForEmit(int level)
 {

@@ -30,6 +30,13 @@ public:
     RtfTokenizer(const char* data, std::size_t size) : m_begin(data), m_pos(data), m_end(data + size) {}
 
     Token next();
+    // The bytes from here up to the next backslash or brace (line ends included), consumed:
+    // hex data of pictures and objects is taken a run at a time, not token by token.
+    std::string_view takeDataRun();
+    // Decodes the hex digits of [p, end) into out, two digits a byte; any other byte is skipped.
+    // nibble carries a lone digit from one call to the next (-1: none). out needs room for
+    // (end - p) / 2 + 1 bytes. Returns the end of the bytes written.
+    static char* decodeHex(const char* p, const char* end, char* out, int& nibble);
     std::size_t offset() const { return static_cast<std::size_t>(m_pos - m_begin); }
     std::size_t size() const { return static_cast<std::size_t>(m_end - m_begin); }
     bool atEnd() const { return m_pos >= m_end; }
