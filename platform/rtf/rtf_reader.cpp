@@ -187,24 +187,28 @@ const std::vector<WordEntry>& wordTable()
     return table;
 }
 
-// Control words are looked up by hash: an open-addressing table over the word table.
+// Control words are looked up by hash: an open-addressing table over the word table. Words of
+// up to eight letters (nearly all) are keyed by their letters packed into one integer, so a
+// lookup is a multiplication and one comparison.
 class WordIndex {
 public:
     WordIndex()
     {
         const auto& table = wordTable();
         for (const WordEntry& entry : table) {
-            std::size_t slot = hash(entry.name) & kMask;
-            while (m_slots[slot])
+            const std::uint64_t key = keyOf(entry.name);
+            std::size_t slot = slotOf(key);
+            while (m_slots[slot].entry)
                 slot = (slot + 1) & kMask;
-            m_slots[slot] = &entry;
+            m_slots[slot] = Slot{key, &entry};
         }
     }
     const WordEntry* find(std::string_view name) const
     {
-        std::size_t slot = hash(name) & kMask;
-        while (const WordEntry* entry = m_slots[slot]) {
-            if (entry->name == name)
+        const std::uint64_t key = keyOf(name);
+        std::size_t slot = slotOf(key);
+        while (const WordEntry* entry = m_slots[slot].entry) {
+            if (m_slots[slot].key == key && (name.size() <= 8 ? entry->name.size() == name.size() : entry->name == name))
                 return entry;
             slot = (slot + 1) & kMask;
         }
@@ -212,16 +216,27 @@ public:
     }
 
 private:
+    struct Slot {
+        std::uint64_t key = 0;
+        const WordEntry* entry = nullptr;
+    };
     static constexpr std::size_t kSize = 2048; // well above twice the number of words
     static constexpr std::size_t kMask = kSize - 1;
-    static std::size_t hash(std::string_view s)
+    static std::uint64_t keyOf(std::string_view s)
     {
-        std::uint32_t h = 2166136261u;
+        if (s.size() <= 8) {
+            std::uint64_t key = 0;
+            for (std::size_t i = 0; i < s.size(); ++i)
+                key |= std::uint64_t(static_cast<unsigned char>(s[i])) << (8 * i);
+            return key;
+        }
+        std::uint64_t h = 14695981039346656037ull;
         for (const char c : s)
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         return h;
     }
-    std::array<const WordEntry*, kSize> m_slots{};
+    static std::size_t slotOf(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 53) & kMask; }
+    std::array<Slot, kSize> m_slots{};
 };
 
 const WordEntry* findWord(std::string_view name)
@@ -1539,8 +1554,26 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
         break;
     }
     if (s.dest == Dest::Body) {
-        if (bodyRun())
-            appendDecoded(run, p, n, s.codePage);
+        if (!bodyRun())
+            return;
+        appendDecoded(run, p, n, s.codePage);
+        const RtfCodePage& page = codePage(s.codePage);
+        if (!tokenizer || page.isDoubleByte())
+            return;
+        // Running text goes on, in the same format, through accented letters (\'hh) and line
+        // ends: taken here at once instead of token by token.
+        for (;;) {
+            unsigned char byte = 0;
+            if (tokenizer->takeHexEscape(byte)) {
+                starPending = false;
+                run.push(byte < 0x80 ? static_cast<char16_t>(byte) : page.single(byte));
+                continue;
+            }
+            const std::string_view more = tokenizer->takeText();
+            if (more.empty())
+                return;
+            run.setEnd(decode(run.room(more.size()), more.data(), more.size(), page));
+        }
     } else if (QString* sink = textSink()) {
         appendDecoded(*sink, p, n, s.codePage);
     }
