@@ -6,6 +6,9 @@
 //   rtf_bench [--tasks N]          (default: 1000 and 5000)
 //   rtf_bench --file FILE          (one document through both builders)
 //   rtf_bench --child FILE         (internal: one measurement)
+//   rtf_bench --loop WHAT FILE [N] (WHAT: rich, kept (rich, every document kept till the end,
+//                                   so that each reading is a first one) or reader; N readings
+//                                   (20), for a profiler)
 //
 // Goals: reading at least a third of the bare pass's speed; peak memory under 4 x the file
 // size; a 5 x larger file at most 5.5 x the time.
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -200,6 +204,34 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == u"--child")
         return child(args[2]);
+    if (args.size() >= 4 && args[1] == u"--loop") {
+        // Only the reading, again and again, so that a profiler sees nothing else.
+        QFile in(args[3]);
+        if (!in.open(QIODevice::ReadOnly))
+            return 2;
+        const QByteArray rtf = in.readAll();
+        std::size_t sink = 0;
+        std::vector<RichDocument> kept;
+        const int count = args.size() >= 5 ? args[4].toInt() : 20;
+        for (int i = 0; i < count; ++i) {
+            if (args[2] == u"reader") {
+                NullBuilder builder;
+                RtfReader reader(builder);
+                reader.read(rtf);
+                sink += builder.count;
+            } else {
+                RVStyle style;
+                const auto t = Clock::now();
+                RichDocument document = rtfToRichDocument(rtf, style);
+                if (qEnvironmentVariableIsSet("RTF_BENCH_TIMES"))
+                    std::fprintf(stderr, "%.2f ms\n", seconds(t) * 1000);
+                sink += static_cast<std::size_t>(document.itemCount());
+                if (args[2] == u"kept")
+                    kept.push_back(std::move(document));
+            }
+        }
+        return sink == 0 ? 1 : 0;
+    }
     if (args.size() >= 3 && args[1] == u"--file") {
         // One document through both builders, for looking at a particular file.
         QFile in(args[2]);

@@ -9,9 +9,14 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -190,7 +195,24 @@ public:
         m_contexts.push_back(Context{&document, {}, 0, false});
     }
 
-    void reserve(std::size_t n) { m_contexts.front().items.reserve(n); }
+    void reserve(std::size_t n)
+    {
+        std::vector<RichItem>& items = m_contexts.front().items;
+        items.reserve(n);
+#if defined(MADV_HUGEPAGE)
+        // The item vector of a long document is megabytes that are written once, front to
+        // back: in large pages the first reading does not stop at every 4 KB for the kernel.
+        const std::size_t bytes = items.capacity() * sizeof(RichItem);
+        constexpr std::size_t kLarge = std::size_t(2) << 20;
+        if (bytes >= 2 * kLarge) {
+            const auto begin = reinterpret_cast<std::uintptr_t>(items.data());
+            const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+            const std::uintptr_t last = (begin + bytes) & ~(kLarge - 1);
+            if (last > first)
+                madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        }
+#endif
+    }
 
     // Hands the items read to the top document (call once, after reading).
     void finish()
@@ -207,8 +229,11 @@ public:
         if (text.isEmpty())
             return;
         const int styleNo = textStyleNo(format);
+        // The format just matched is in the cache: remember where instead of copying it.
+        m_lastFormatIndex = m_lastStyleValid ? m_lastStyle : kNoIndex;
+        if (m_lastFormatIndex == kNoIndex)
+            m_lastFormat = format;
         Context& c = current();
-        m_lastFormat = format;
         if (c.hasPending() && !c.nextLineBreak) {
             RichItem& last = c.items.back();
             if (last.isText() && last.styleNo == styleNo && last.jumpTarget == m_href) {
@@ -216,30 +241,27 @@ public:
                 return;
             }
         }
-        RichItem item;
+        RichItem& item = add();
         item.styleNo = styleNo;
         item.text = text.toString();
-        item.jumpTarget = m_linkDepth > 0 ? m_href : QString();
-        add(std::move(item));
+        if (m_linkDepth > 0)
+            item.jumpTarget = m_href;
     }
 
     void tab(const RtfCharFormat& format) override
     {
-        m_lastFormat = format;
-        RichItem item;
-        item.styleNo = rvsTab;
-        add(std::move(item));
+        setLastFormat(format);
+        add().styleNo = rvsTab;
     }
 
     void lineBreak(const RtfCharFormat& format) override
     {
-        m_lastFormat = format;
+        setLastFormat(format);
         Context& c = current();
         if (c.nextLineBreak) {
             // two breaks in a row: the empty line between them is an empty text item
-            RichItem item;
-            item.styleNo = textStyleNo(format);
-            add(std::move(item));
+            const int styleNo = textStyleNo(format);
+            add().styleNo = styleNo;
         }
         current().nextLineBreak = true;
     }
@@ -249,9 +271,8 @@ public:
         (void)pageBreak;
         Context& c = current();
         if (!c.hasPending() || c.nextLineBreak) {
-            RichItem item;
-            item.styleNo = textStyleNo(m_lastFormat);
-            add(std::move(item));
+            const int styleNo = textStyleNo(lastFormat());
+            add().styleNo = styleNo;
         }
         const int paraNo = paraStyleNo(format);
         if (format.listIndex >= 0 && static_cast<std::size_t>(format.listIndex) < m_listNumbers.size()
@@ -286,7 +307,7 @@ public:
 
     void picture(const RtfPicture& picture, const RtfCharFormat& format) override
     {
-        m_lastFormat = format;
+        setLastFormat(format);
         auto data = std::make_shared<RichPicture>();
         data->format = picture.format;
         data->data = picture.data;
@@ -300,7 +321,7 @@ public:
     void object(const EmbeddedObject& object, const RtfCharFormat& format) override
     {
         // In the working document an object is the picture that shows it.
-        m_lastFormat = format;
+        setLastFormat(format);
         auto data = std::make_shared<RichPicture>();
         data->format = object.pictureFormat;
         data->data = object.pictureData;
@@ -438,14 +459,43 @@ private:
 
     Context& current() { return m_contexts.back(); }
 
-    void add(RichItem item)
+    void add(RichItem item) { add() = std::move(item); }
+
+    // A new empty item at the end, made in place.
+    RichItem& add()
     {
         Context& c = current();
+        RichItem& item = c.items.emplace_back();
         if (c.nextLineBreak) {
             item.lineBreak = true;
             c.nextLineBreak = false;
         }
-        c.items.push_back(std::move(item));
+        return item;
+    }
+
+    void setLastFormat(const RtfCharFormat& format)
+    {
+        m_lastFormat = format;
+        m_lastFormatIndex = kNoIndex;
+    }
+    const RtfCharFormat& lastFormat() const
+    {
+        return m_lastFormatIndex < m_styleCache.size() ? m_styleCache[m_lastFormatIndex].format : m_lastFormat;
+    }
+
+    // Equality of formats, the cheap properties first: most formats that differ do so in bold,
+    // italic or size, and the font name of equal formats is mostly the same shared string.
+    static bool sameFormat(const RtfCharFormat& a, const RtfCharFormat& b)
+    {
+        if (a.fontSize != b.fontSize || a.bold != b.bold || a.italic != b.italic || a.underline != b.underline
+            || a.strike != b.strike || a.caps != b.caps || a.smallCaps != b.smallCaps || a.hidden != b.hidden
+            || a.script != b.script || a.verticalOffset != b.verticalOffset || a.scale != b.scale
+            || a.spacing != b.spacing || a.fontCharset != b.fontCharset)
+            return false;
+        if (!(a.color == b.color) || !(a.highlight == b.highlight) || !(a.background == b.background))
+            return false;
+        return (a.fontName.constData() == b.fontName.constData() && a.fontName.size() == b.fontName.size())
+            || a.fontName == b.fontName;
     }
 
     static void applyRowFormats(RichTable& table, const std::vector<RtfRowFormat>& formats)
@@ -490,15 +540,16 @@ private:
     int textStyleNo(const RtfCharFormat& format)
     {
         const bool jump = m_linkDepth > 0;
+        m_lastStyleValid = true;
         if (m_lastStyle < m_styleCache.size()) {
             const CachedStyle& hit = m_styleCache[m_lastStyle];
-            if (hit.jump == jump && hit.format == format)
+            if (hit.jump == jump && sameFormat(hit.format, format))
                 return hit.styleNo;
         }
         // A few formats are searched directly; many (long documents) by key.
         if (m_styleCache.size() <= kDirectSearch) {
             for (std::size_t i = 0; i < m_styleCache.size(); ++i)
-                if (m_styleCache[i].jump == jump && m_styleCache[i].format == format) {
+                if (m_styleCache[i].jump == jump && sameFormat(m_styleCache[i].format, format)) {
                     m_lastStyle = i;
                     return m_styleCache[i].styleNo;
                 }
@@ -508,8 +559,10 @@ private:
             m_lastStyle = *it;
             return m_styleCache[*it].styleNo;
         }
-        if (m_styleCache.size() >= kMaxNewStyles)
+        if (m_styleCache.size() >= kMaxNewStyles) {
+            m_lastStyleValid = false;
             return 0; // damage, not a document: no sheet grows by thousands of styles
+        }
         const TextStyle style = textStyleOf(format, jump);
         int number = -1;
         if (m_mode == RVReaderStyleMode::rvrsAddIfNeeded) {
@@ -633,7 +686,10 @@ private:
         return key;
     }
     std::vector<int> m_listNumbers;
-    RtfCharFormat m_lastFormat;
+    static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+    RtfCharFormat m_lastFormat;          // of the last event, unless it is in the cache:
+    std::size_t m_lastFormatIndex = kNoIndex; // the cache entry holding it
+    bool m_lastStyleValid = false;       // m_lastStyle is the format textStyleNo last matched
     QString m_href;
     int m_linkDepth = 0;
     QString m_listText;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -186,24 +187,28 @@ const std::vector<WordEntry>& wordTable()
     return table;
 }
 
-// Control words are looked up by hash: an open-addressing table over the word table.
+// Control words are looked up by hash: an open-addressing table over the word table. Words of
+// up to eight letters (nearly all) are keyed by their letters packed into one integer, so a
+// lookup is a multiplication and one comparison.
 class WordIndex {
 public:
     WordIndex()
     {
         const auto& table = wordTable();
         for (const WordEntry& entry : table) {
-            std::size_t slot = hash(entry.name) & kMask;
-            while (m_slots[slot])
+            const std::uint64_t key = keyOf(entry.name);
+            std::size_t slot = slotOf(key);
+            while (m_slots[slot].entry)
                 slot = (slot + 1) & kMask;
-            m_slots[slot] = &entry;
+            m_slots[slot] = Slot{key, &entry};
         }
     }
     const WordEntry* find(std::string_view name) const
     {
-        std::size_t slot = hash(name) & kMask;
-        while (const WordEntry* entry = m_slots[slot]) {
-            if (entry->name == name)
+        const std::uint64_t key = keyOf(name);
+        std::size_t slot = slotOf(key);
+        while (const WordEntry* entry = m_slots[slot].entry) {
+            if (m_slots[slot].key == key && (name.size() <= 8 ? entry->name.size() == name.size() : entry->name == name))
                 return entry;
             slot = (slot + 1) & kMask;
         }
@@ -211,16 +216,27 @@ public:
     }
 
 private:
+    struct Slot {
+        std::uint64_t key = 0;
+        const WordEntry* entry = nullptr;
+    };
     static constexpr std::size_t kSize = 2048; // well above twice the number of words
     static constexpr std::size_t kMask = kSize - 1;
-    static std::size_t hash(std::string_view s)
+    static std::uint64_t keyOf(std::string_view s)
     {
-        std::uint32_t h = 2166136261u;
+        if (s.size() <= 8) {
+            std::uint64_t key = 0;
+            for (std::size_t i = 0; i < s.size(); ++i)
+                key |= std::uint64_t(static_cast<unsigned char>(s[i])) << (8 * i);
+            return key;
+        }
+        std::uint64_t h = 14695981039346656037ull;
         for (const char c : s)
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         return h;
     }
-    std::array<const WordEntry*, kSize> m_slots{};
+    static std::size_t slotOf(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 53) & kMask; }
+    std::array<Slot, kSize> m_slots{};
 };
 
 const WordEntry* findWord(std::string_view name)
@@ -228,21 +244,6 @@ const WordEntry* findWord(std::string_view name)
     static const WordIndex index;
     return index.find(name);
 }
-
-constexpr std::array<signed char, 256> makeHexTable()
-{
-    std::array<signed char, 256> table{};
-    for (auto& v : table)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    return table;
-}
-constexpr std::array<signed char, 256> kHex = makeHexTable();
 
 // Grows a byte array geometrically so that many small appends stay linear.
 void reserveFor(QByteArray& bytes, qsizetype extra)
@@ -258,6 +259,37 @@ void reserveFor(QString& text, qsizetype extra)
     if (needed > text.capacity())
         text.reserve(std::max(needed, text.capacity() * 2));
 }
+
+// The body text run being collected: a plain buffer that is reused from run to run, so that
+// appending text costs a copy and nothing else.
+class TextRun {
+public:
+    bool isEmpty() const { return m_size == 0; }
+    QStringView view() const { return QStringView(m_data.get(), static_cast<qsizetype>(m_size)); }
+    void clear() { m_size = 0; }
+    // Room for n more characters; end() after writing them.
+    char16_t* room(std::size_t n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        return m_data.get() + m_size;
+    }
+    void setEnd(const char16_t* end) { m_size = static_cast<std::size_t>(end - m_data.get()); }
+    void push(char16_t c) { *room(1) = c; ++m_size; }
+
+private:
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({needed, m_capacity * 2, std::size_t(1024)});
+        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        std::copy(m_data.get(), m_data.get() + m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char16_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 struct Font {
     QString name;
@@ -420,6 +452,7 @@ struct RtfReader::Private {
     explicit Private(RtfBuilder& b) : builder(b) {}
 
     RtfBuilder& builder;
+    RtfTokenizer* tokenizer = nullptr;
     std::vector<State> stack;
     int extraDepth = 0; // groups beyond kMaxDepth, sharing the deepest state
     int damage = 0;
@@ -454,7 +487,7 @@ struct RtfReader::Private {
     QString destText; // text of the destination being read (names, list texts ...)
 
     // body output
-    QString run;
+    TextRun run;
     RtfCharFormat runFormat;
     bool paraPending = false;
     bool nextPageBreakBefore = false;
@@ -513,7 +546,19 @@ struct RtfReader::Private {
 
     // --- text ---
     QString* textSink();
+    bool bodyRun();
+    const RtfCodePage& codePage(int number)
+    {
+        if (number != cachedPageNumber) {
+            cachedPage = &RtfCodePage::get(number);
+            cachedPageNumber = number;
+        }
+        return *cachedPage;
+    }
+    char16_t* decode(char16_t* out, const char* p, std::size_t n, const RtfCodePage& page);
     void appendDecoded(QString& sink, const char* p, std::size_t n, int codePage);
+    void appendDecoded(TextRun& sink, const char* p, std::size_t n, int codePage);
+    void appendHex(QByteArray& out, const char* p, std::size_t n);
     void appendChar(char16_t c);
     void splitTableText(const char* p, std::size_t n);
 
@@ -525,7 +570,13 @@ struct RtfReader::Private {
         return s.inTable ? std::clamp(s.itap, 1, kMaxTableDepth) : 0;
     }
     void flushRun();
-    void beginContent();
+    void beginContent()
+    {
+        const int level = wantedTableLevel();
+        if (static_cast<std::size_t>(level) != tables.size() || (level > 0 && !tables.back().cellOpen))
+            ensureTableLevel(level);
+        paraPending = true;
+    }
     void ensureTableLevel(int level);
     void closeTableLevel();
     void endParagraph(bool pageBreak);
@@ -569,9 +620,10 @@ void RtfReader::Private::run_(QByteArrayView rtf)
     stack.clear();
     stack.reserve(64);
     stack.push_back(State{});
-    RtfTokenizer tokenizer(rtf.data(), static_cast<std::size_t>(rtf.size()));
+    RtfTokenizer tokens(rtf.data(), static_cast<std::size_t>(rtf.size()));
+    tokenizer = &tokens;
     for (;;) {
-        const RtfTokenizer::Token token = tokenizer.next();
+        const RtfTokenizer::Token token = tokens.next();
         if (token.type == RtfTokenizer::Type::End)
             break;
         if (top().dest == Dest::Skip) {
@@ -598,6 +650,7 @@ void RtfReader::Private::run_(QByteArrayView rtf)
     while (stack.size() > 1)
         groupEnd();
     finish();
+    tokenizer = nullptr;
 }
 
 // --- groups and destinations -------------------------------------------------------------
@@ -1316,18 +1369,8 @@ void RtfReader::Private::controlSymbol(unsigned char symbol)
 QString* RtfReader::Private::textSink()
 {
     switch (top().dest) {
-    case Dest::Body: {
-        if (suppressed())
-            return nullptr;
-        beginContent();
-        const State& s = top();
-        if (!run.isEmpty() && s.chrSerial != runSerial && !(runFormat == s.chr))
-            flushRun();
-        if (run.isEmpty())
-            runFormat = s.chr;
-        runSerial = s.chrSerial;
-        return &run;
-    }
+    case Dest::Body:
+        return nullptr; // see bodyRun
     case Dest::FieldInst:
         if (top().fieldIndex >= 0 && static_cast<std::size_t>(top().fieldIndex) < fields.size()) {
             QString& instruction = fields[static_cast<std::size_t>(top().fieldIndex)].instruction;
@@ -1355,22 +1398,34 @@ void RtfReader::Private::appendChar(char16_t c)
         return;
     }
     pendingLead = -1;
-    if (QString* sink = textSink())
+    if (top().dest == Dest::Body) {
+        if (bodyRun())
+            run.push(c);
+    } else if (QString* sink = textSink()) {
         sink->append(QChar(c));
+    }
 }
 
-void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t n, int codePageNumber)
+// Body text goes to the run; false where body text is not shown (an object's result).
+bool RtfReader::Private::bodyRun()
 {
-    if (codePageNumber != cachedPageNumber) {
-        cachedPage = &RtfCodePage::get(codePageNumber);
-        cachedPageNumber = codePageNumber;
+    const State& s = top();
+    if (s.objectResult)
+        return false;
+    beginContent();
+    // The same serial means the same format (see formatSerial): no comparison, no copy.
+    if (s.chrSerial != runSerial) {
+        if (!run.isEmpty() && !(runFormat == s.chr))
+            flushRun();
+        if (run.isEmpty())
+            runFormat = s.chr;
+        runSerial = s.chrSerial;
     }
-    const RtfCodePage& page = *cachedPage;
-    reserveFor(sink, static_cast<qsizetype>(n));
-    const qsizetype start = sink.size();
-    sink.resize(start + static_cast<qsizetype>(n) + 1);
-    char16_t* out = reinterpret_cast<char16_t*>(sink.data()) + start;
-    char16_t* const begin = out;
+    return true;
+}
+
+char16_t* RtfReader::Private::decode(char16_t* out, const char* p, std::size_t n, const RtfCodePage& page)
+{
     const auto* in = reinterpret_cast<const unsigned char*>(p);
     const auto* end = in + n;
     if (!page.isDoubleByte()) {
@@ -1379,8 +1434,17 @@ void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t
         const __m128i zero = _mm_setzero_si128();
         while (end - in >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            if (_mm_movemask_epi8(v) != 0)
-                break;
+            const int high = _mm_movemask_epi8(v);
+            if (high != 0) {
+                // up to the first byte beyond ASCII, then that byte through the table
+                const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+                for (int i = 0; i < ascii; ++i)
+                    out[i] = in[i];
+                out[ascii] = page.single(in[ascii]);
+                in += ascii + 1;
+                out += ascii + 1;
+                continue;
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
             in += 16;
@@ -1404,7 +1468,34 @@ void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t
             }
         }
     }
-    sink.resize(start + (out - begin));
+    return out;
+}
+
+void RtfReader::Private::appendDecoded(QString& sink, const char* p, std::size_t n, int codePageNumber)
+{
+    const RtfCodePage& page = codePage(codePageNumber);
+    reserveFor(sink, static_cast<qsizetype>(n));
+    const qsizetype start = sink.size();
+    sink.resize(start + static_cast<qsizetype>(n) + 1);
+    char16_t* begin = reinterpret_cast<char16_t*>(sink.data()) + start;
+    char16_t* end = decode(begin, p, n, page);
+    sink.resize(start + (end - begin));
+}
+
+void RtfReader::Private::appendDecoded(TextRun& sink, const char* p, std::size_t n, int codePageNumber)
+{
+    const RtfCodePage& page = codePage(codePageNumber);
+    sink.setEnd(decode(sink.room(n), p, n, page));
+}
+
+void RtfReader::Private::appendHex(QByteArray& out, const char* p, std::size_t n)
+{
+    reserveFor(out, static_cast<qsizetype>(n / 2 + 1));
+    const qsizetype start = out.size();
+    out.resize(start + static_cast<qsizetype>(n / 2 + 1));
+    char* begin = out.data() + start;
+    char* end = RtfTokenizer::decodeHex(p, p + n, begin, nibble);
+    out.resize(start + (end - begin));
 }
 
 void RtfReader::Private::splitTableText(const char* p, std::size_t n)
@@ -1445,27 +1536,14 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
     case Dest::Picture:
     case Dest::ObjData: {
         QByteArray& out = s.dest == Dest::Picture ? picture.data : objectData;
-        reserveFor(out, static_cast<qsizetype>(n / 2 + 1));
-        const qsizetype start = out.size();
-        out.resize(start + static_cast<qsizetype>(n / 2 + 1));
-        char* dst = out.data() + start;
-        char* const dstBegin = dst;
-        const auto* in = reinterpret_cast<const unsigned char*>(p);
-        const auto* end = in + n;
-        int hi = nibble;
-        while (in < end) {
-            const int v = kHex[*in++];
-            if (v < 0)
-                continue;
-            if (hi < 0) {
-                hi = v;
-            } else {
-                *dst++ = static_cast<char>((hi << 4) | v);
-                hi = -1;
-            }
+        appendHex(out, p, n);
+        // Hex lines end at line ends, which end text tokens: the rest of the data up to the
+        // next control word or group is taken at once.
+        if (tokenizer) {
+            const std::string_view rest = tokenizer->takeDataRun();
+            if (!rest.empty())
+                appendHex(out, rest.data(), rest.size());
         }
-        nibble = hi;
-        out.resize(start + (dst - dstBegin));
         return;
     }
     case Dest::FontTable:
@@ -1475,8 +1553,30 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
     default:
         break;
     }
-    if (QString* sink = textSink())
+    if (s.dest == Dest::Body) {
+        if (!bodyRun())
+            return;
+        appendDecoded(run, p, n, s.codePage);
+        const RtfCodePage& page = codePage(s.codePage);
+        if (!tokenizer || page.isDoubleByte())
+            return;
+        // Running text goes on, in the same format, through accented letters (\'hh) and line
+        // ends: taken here at once instead of token by token.
+        for (;;) {
+            unsigned char byte = 0;
+            if (tokenizer->takeHexEscape(byte)) {
+                starPending = false;
+                run.push(byte < 0x80 ? static_cast<char16_t>(byte) : page.single(byte));
+                continue;
+            }
+            const std::string_view more = tokenizer->takeText();
+            if (more.empty())
+                return;
+            run.setEnd(decode(run.room(more.size()), more.data(), more.size(), page));
+        }
+    } else if (QString* sink = textSink()) {
         appendDecoded(*sink, p, n, s.codePage);
+    }
 }
 
 void RtfReader::Private::hexByte(unsigned char byte)
@@ -1502,13 +1602,17 @@ void RtfReader::Private::hexByte(unsigned char byte)
         splitTableText(&c, 1);
         return;
     }
-    if (QString* sink = textSink()) {
-        const int cp = top().codePage;
-        if (cp == cachedPageNumber && !cachedPage->isDoubleByte()) {
-            sink->append(QChar(byte < 0x80 ? static_cast<char16_t>(byte) : cachedPage->single(byte)));
+    const int cp = top().codePage;
+    const char c = static_cast<char>(byte);
+    if (dest == Dest::Body) {
+        if (!bodyRun())
             return;
-        }
-        const char c = static_cast<char>(byte);
+        const RtfCodePage& page = codePage(cp);
+        if (!page.isDoubleByte())
+            run.push(byte < 0x80 ? static_cast<char16_t>(byte) : page.single(byte));
+        else
+            appendDecoded(run, &c, 1, cp);
+    } else if (QString* sink = textSink()) {
         appendDecoded(*sink, &c, 1, cp);
     }
 }
@@ -1745,15 +1849,10 @@ void RtfReader::Private::flushRun()
     pendingLead = -1;
     if (run.isEmpty())
         return;
-    builder.text(run, runFormat);
-    run.resize(0);
+    builder.text(run.view(), runFormat);
+    run.clear();
 }
 
-void RtfReader::Private::beginContent()
-{
-    ensureTableLevel(wantedTableLevel());
-    paraPending = true;
-}
 
 RtfParaFormat RtfReader::Private::paraFormatForEmit(int level)
 {

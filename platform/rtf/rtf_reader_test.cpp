@@ -200,6 +200,31 @@ TEST(RtfReader, ReadsPicturesInHexAndBinary)
     EXPECT_EQ(b.pictures[2].displaySize(), QSize(96, 48));
 }
 
+TEST(RtfReader, LongHexDataDecodesWhateverItsLinesAndCase)
+{
+    // Long runs are decoded many digits a step: every byte value, both cases, lines of odd
+    // lengths (a byte split across a line end), stray spaces and a non-digit must come out
+    // as a digit-by-digit reading gives them.
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += static_cast<char>((i * 131 + i / 7) & 0xFF);
+    const QByteArray hex = bytes.toHex();
+    for (const int line : {128, 37, 16, 1}) {
+        QByteArray rtf = "{\\rtf1{\\pict\\pngblip ";
+        for (qsizetype i = 0; i < hex.size(); i += line) {
+            QByteArray part = hex.mid(i, line);
+            if ((i / line) % 3 == 1)
+                part = part.toUpper();
+            rtf += part + ((i / line) % 5 == 2 ? " \r\n" : "\n");
+        }
+        rtf += "zz}{\\pict\\pngblip 0A1b2C3}}";
+        RecordingBuilder b = readRtf(rtf);
+        ASSERT_EQ(b.pictures.size(), 2u) << line;
+        EXPECT_EQ(b.pictures[0].data, bytes) << line;
+        EXPECT_EQ(b.pictures[1].data, QByteArray("\x0a\x1b\x2c", 3)) << line;
+    }
+}
+
 TEST(RtfReader, DecodesObjectsWithTheirOle1StreamAndResultPicture)
 {
     Ole1Stream ole;

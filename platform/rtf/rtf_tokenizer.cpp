@@ -4,7 +4,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -38,32 +38,102 @@ inline int hexValue(char c)
 }
 
 // The first byte from p on that ends a text run, or end. Text runs are most of a document's
-// bytes (prose and picture hex), so this looks at 16 bytes a step where the CPU allows.
+// bytes (prose and picture hex), so this looks at 16 or 32 bytes a step where the CPU allows.
+// Bytes up to 0x0D all end a run: line ends and NUL are the ones that matter, the few others
+// (tabs, control bytes) merely start a new run, so one comparison covers them all.
+#if defined(__SSE2__)
+#if defined(__GNUC__) && !defined(__AVX2__)
+__attribute__((target("avx2"))) const char* scanTextAvx2(const char* p, const char* end)
+{
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i open = _mm256_set1_epi8('{');
+    const __m256i close = _mm256_set1_epi8('}');
+    const __m256i low = _mm256_set1_epi8(0x0D);
+    while (end - p >= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hit = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, backslash), _mm256_cmpeq_epi8(v, open)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, close), _mm256_cmpeq_epi8(_mm256_min_epu8(v, low), v)));
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    return p;
+}
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 inline const char* scanText(const char* p, const char* end)
+{
+#if defined(__GNUC__) && !defined(__AVX2__)
+    if (kHasAvx2 && end - p >= 64)
+        p = scanTextAvx2(p, end);
+#endif
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i low = _mm_set1_epi8(0x0D);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(_mm_min_epu8(v, low), v)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+    while (p < end && !kSpecial[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+#else
+inline const char* scanText(const char* p, const char* end)
+{
+    while (p < end && !kSpecial[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+#endif
+
+// The first backslash or brace from p on, or end.
+inline const char* scanData(const char* p, const char* end)
 {
 #if defined(__SSE2__)
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i open = _mm_set1_epi8('{');
     const __m128i close = _mm_set1_epi8('}');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
-                _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, cr))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
         const int mask = _mm_movemask_epi8(hit);
         if (mask != 0)
             return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
     }
 #endif
-    while (p < end && !kSpecial[static_cast<unsigned char>(*p)])
+    while (p < end && *p != '\\' && *p != '{' && *p != '}')
         ++p;
     return p;
 }
+
+constexpr std::array<signed char, 256> makeHexTable()
+{
+    std::array<signed char, 256> table{};
+    for (auto& v : table)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+    return table;
+}
+constexpr std::array<signed char, 256> kHex = makeHexTable();
 
 } // namespace
 
@@ -181,4 +251,89 @@ RtfTokenizer::Token RtfTokenizer::readControl(const char* start)
         m_pos += count;
     }
     return token;
+}
+
+std::string_view RtfTokenizer::takeText()
+{
+    skipLineEnds();
+    if (m_pos >= m_end || kSpecial[static_cast<unsigned char>(*m_pos)])
+        return {};
+    const char* start = m_pos;
+    m_pos = scanText(m_pos + 1, m_end);
+    return std::string_view(start, static_cast<std::size_t>(m_pos - start));
+}
+
+std::string_view RtfTokenizer::takeDataRun()
+{
+    const char* start = m_pos;
+    m_pos = scanData(m_pos, m_end);
+    return std::string_view(start, static_cast<std::size_t>(m_pos - start));
+}
+
+char* RtfTokenizer::decodeHex(const char* p, const char* end, char* out, int& nibble)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(p);
+    const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+    int hi = nibble;
+    for (;;) {
+#if defined(__SSE2__)
+        // Sixteen digits a step while the data is all digits and pairs start on a step; a line
+        // end or any other byte is passed one byte at a time below.
+        if (hi < 0) {
+            const __m128i zero = _mm_set1_epi8('0');
+            const __m128i nine = _mm_set1_epi8(9);
+            const __m128i lowerA = _mm_set1_epi8('a');
+            const __m128i five = _mm_set1_epi8(5);
+            const __m128i caseBit = _mm_set1_epi8(0x20);
+            const __m128i ten = _mm_set1_epi8(10);
+            const __m128i lowNibble = _mm_set1_epi16(0x00F0);
+            while (stop - in >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                const __m128i digit = _mm_sub_epi8(v, zero);
+                const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
+                const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, caseBit), lowerA);
+                const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+                if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
+                    break;
+                const __m128i value = _mm_or_si128(_mm_and_si128(isDigit, digit),
+                    _mm_andnot_si128(isDigit, _mm_add_epi8(letter, ten)));
+                // Byte pairs (high digit first) become one byte in each 16-bit lane.
+                const __m128i bytes = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(value, 4), lowNibble), _mm_srli_epi16(value, 8));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(bytes, bytes));
+                out += 8;
+                in += 16;
+            }
+        }
+        // One byte at a time up to and including the next byte that is not a digit.
+        const auto* const chunkEnd = stop - in > 16 ? in + 16 : stop;
+        while (in < chunkEnd) {
+            const int v = kHex[*in++];
+            if (v < 0)
+                break;
+            if (hi < 0) {
+                hi = v;
+            } else {
+                *out++ = static_cast<char>((hi << 4) | v);
+                hi = -1;
+            }
+        }
+        if (in >= stop)
+            break;
+#else
+        while (in < stop) {
+            const int v = kHex[*in++];
+            if (v < 0)
+                continue;
+            if (hi < 0) {
+                hi = v;
+            } else {
+                *out++ = static_cast<char>((hi << 4) | v);
+                hi = -1;
+            }
+        }
+        break;
+#endif
+    }
+    nibble = hi;
+    return out;
 }
