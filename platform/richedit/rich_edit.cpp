@@ -32,9 +32,10 @@ bool isEmbeddedObjectFormat(const QTextFormat& format)
 QTextCharFormat withoutObject(QTextCharFormat format)
 {
     format.setObjectType(QTextFormat::NoObject);
-    for (const int property : {int(kEmbeddedObjectProperty), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
-                               int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality),
-                               int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle)})
+    for (const int property :
+         {int(kEmbeddedObjectProperty), int(kEmbeddedObjectSerialProperty), int(QTextFormat::ImageName),
+          int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality),
+          int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle)})
         format.clearProperty(property);
     return format;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/rtf/rtf_reader.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -93,9 +95,15 @@ QVariantList borderVariant(const RtfBorder& border)
 void RtfTextDocumentBuilder::read(QByteArrayView rtf, QTextDocument& document)
 {
     document.clear();
-    RtfTextDocumentBuilder builder(document);
-    RtfReader reader(builder);
-    reader.read(rtf);
+    // A loaded document starts without undo history: none is kept while it is built.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    {
+        RtfTextDocumentBuilder builder(document);
+        RtfReader reader(builder);
+        reader.read(rtf);
+    }
+    document.setUndoRedoEnabled(undo);
 }
 
 void RtfTextDocumentBuilder::setPictureRenderer(PictureRenderer r)
@@ -220,21 +228,44 @@ void RtfTextDocumentBuilder::ensureBlock()
 
 const QTextCharFormat& RtfTextDocumentBuilder::cachedFormat(const RtfCharFormat& format)
 {
-    if (!m_haveLastFormat || !(m_lastFormat == format)) {
-        m_lastFormat = format;
-        m_lastCharFormat = charFormat(format);
-        m_haveLastFormat = true;
-        // QTextDocument compares formats with equal hashes one by one, and font names hash
-        // alike: a damaged file with tens of thousands of fonts would take minutes. Past
-        // kMaxFonts names the text keeps the document's default font.
-        if (!format.fontName.isEmpty() && !m_fonts.contains(format.fontName)) {
-            if (m_fonts.size() < kMaxFonts)
-                m_fonts.insert(format.fontName);
-            else
-                m_lastCharFormat.clearProperty(QTextFormat::FontFamilies);
+    if (m_lastFormat < m_formats.size() && m_formats[m_lastFormat].rtf == format)
+        return m_formats[m_lastFormat].qt;
+    for (std::size_t i = 0; i < m_formats.size(); ++i) {
+        if (m_formats[i].rtf == format) {
+            m_lastFormat = i;
+            return m_formats[i].qt;
         }
     }
-    return m_lastCharFormat;
+    CachedFormat entry{format, charFormat(format)};
+    // QTextDocument compares formats with equal hashes one by one, and font names hash
+    // alike: a damaged file with tens of thousands of fonts would take minutes. Past
+    // kMaxFonts names the text keeps the document's default font.
+    if (!format.fontName.isEmpty() && !m_fonts.contains(format.fontName)) {
+        if (m_fonts.size() < kMaxFonts)
+            m_fonts.insert(format.fontName);
+        else
+            entry.qt.clearProperty(QTextFormat::FontFamilies);
+    }
+    // The oldest entry makes room.
+    if (m_formats.size() < kCachedFormats) {
+        m_formats.push_back(std::move(entry));
+        m_lastFormat = m_formats.size() - 1;
+    } else {
+        m_lastFormat = m_nextEvicted;
+        m_formats[m_lastFormat] = std::move(entry);
+        m_nextEvicted = (m_nextEvicted + 1) % kCachedFormats;
+    }
+    return m_formats[m_lastFormat].qt;
+}
+
+const QTextBlockFormat& RtfTextDocumentBuilder::cachedBlockFormat(const RtfParaFormat& format)
+{
+    if (!m_haveLastParaFormat || !(m_lastParaFormat == format)) {
+        m_lastParaFormat = format;
+        m_lastBlockFormat = blockFormat(format);
+        m_haveLastParaFormat = true;
+    }
+    return m_lastBlockFormat;
 }
 
 void RtfTextDocumentBuilder::insert(const QString& text, const RtfCharFormat& format)
@@ -274,10 +305,13 @@ void RtfTextDocumentBuilder::paragraphEnd(const RtfParaFormat& format, bool page
         start.insertText(m_pendingListText, charFormat(m_pendingListTextFormat));
     }
     m_pendingListText.clear();
-    QTextBlockFormat block = blockFormat(format);
-    if (pageBreak)
+    if (pageBreak) {
+        QTextBlockFormat block = blockFormat(format);
         block.setPageBreakPolicy(block.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysAfter);
-    m_cursor.setBlockFormat(block);
+        m_cursor.setBlockFormat(block);
+    } else {
+        m_cursor.setBlockFormat(cachedBlockFormat(format));
+    }
     if (format.listIndex >= 0) {
         if (QTextList* list = listFor(format.listIndex, format.listLevel))
             list->add(m_cursor.block());
@@ -311,11 +345,29 @@ void RtfTextDocumentBuilder::picture(const RtfPicture& picture, const RtfCharFor
 {
     ensureBlock();
     QSize size = picture.displaySize();
-    const QImage image = drawnPicture(picture.format, picture.data, size);
-    if (size.isEmpty())
-        size = image.size();
     const QString name = QStringLiteral("rtfpicture:%1").arg(++m_pictureCount);
-    m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    // Pictures Qt reads itself stay compressed until they are drawn: the view decodes a
+    // byte-array resource when it first shows it. Their size comes from the header.
+    bool stored = false;
+    if (picture.format == "png" || picture.format == "jpeg" || picture.format == "bmp") {
+        QBuffer buffer;
+        buffer.setData(picture.data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize imageSize = reader.canRead() ? reader.size() : QSize();
+        if (imageSize.isValid() && !imageSize.isEmpty()) {
+            if (size.isEmpty())
+                size = imageSize;
+            m_document.addResource(QTextDocument::ImageResource, QUrl(name), picture.data);
+            stored = true;
+        }
+    }
+    if (!stored) {
+        const QImage image = drawnPicture(picture.format, picture.data, size);
+        if (size.isEmpty())
+            size = image.size();
+        m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    }
     QTextImageFormat f;
     f.merge(cachedFormat(format));
     f.setName(name);
@@ -335,6 +387,7 @@ void RtfTextDocumentBuilder::object(const EmbeddedObject& object, const RtfCharF
     QTextCharFormat f = cachedFormat(format);
     f.setObjectType(kEmbeddedObjectFormatType);
     f.setProperty(kEmbeddedObjectProperty, QVariant::fromValue(object));
+    f.setProperty(kEmbeddedObjectSerialProperty, ++m_objectCount);
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
     m_blockHasContent = true;
 }

@@ -34,6 +34,10 @@ inline constexpr int kKeepTogetherProperty = QTextFormat::UserProperty + 11;  //
 inline constexpr int kKeepWithNextProperty = QTextFormat::UserProperty + 12;  // bool
 inline constexpr int kListStartProperty = QTextFormat::UserProperty + 13;     // int, on QTextListFormat
 inline constexpr int kListFontProperty = QTextFormat::UserProperty + 14;      // QString, bullet font
+// A number of its own for every embedded object's format. QTextDocument finds a format's
+// index through its hash, and the object's value hashes alike for all objects: without it,
+// inserting the n-th object would compare its format with the n - 1 before.
+inline constexpr int kEmbeddedObjectSerialProperty = QTextFormat::UserProperty + 15; // int
 
 // Builds the source editor's QTextDocument from RTF: character and block formats, images,
 // tables (QTextTable, nested ones inside cells) and lists (QTextList) as QTextDocument has
@@ -86,6 +90,7 @@ private:
 
     void ensureBlock();
     const QTextCharFormat& cachedFormat(const RtfCharFormat& format);
+    const QTextBlockFormat& cachedBlockFormat(const RtfParaFormat& format);
     void insert(const QString& text, const RtfCharFormat& format);
     QTextList* listFor(int listIndex, int level);
     QImage drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const;
@@ -94,9 +99,18 @@ private:
     QTextCursor m_cursor;
     bool m_needBlock = false;
     bool m_blockHasContent = false;
-    RtfCharFormat m_lastFormat;
-    QTextCharFormat m_lastCharFormat;
-    bool m_haveLastFormat = false;
+    // The formats met last: text alternates between a few of them.
+    struct CachedFormat {
+        RtfCharFormat rtf;
+        QTextCharFormat qt;
+    };
+    std::vector<CachedFormat> m_formats;
+    std::size_t m_lastFormat = 0;
+    std::size_t m_nextEvicted = 0;
+    static constexpr std::size_t kCachedFormats = 16;
+    RtfParaFormat m_lastParaFormat;
+    QTextBlockFormat m_lastBlockFormat;
+    bool m_haveLastParaFormat = false;
     QString m_href;
     int m_linkDepth = 0;
     std::vector<Table> m_tables;
@@ -106,6 +120,7 @@ private:
     QString m_pendingListText;
     RtfCharFormat m_pendingListTextFormat;
     int m_pictureCount = 0;
+    int m_objectCount = 0;
     QSet<QString> m_fonts;
     static constexpr qsizetype kMaxFonts = 256;
 };

@@ -4,6 +4,9 @@
 #include "platform/rtf/ole1_stream.h"
 #include "platform/testsupport/test_paths.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -309,4 +312,45 @@ TEST(RtfTextDocument, DeepTableNestingIsCutSoTheLayoutStaysQuick)
     EXPECT_LE(depth, 8);
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("tief")));
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("danach")));
+}
+
+TEST(RtfTextDocument, PicturesStayCompressedUntilDrawnAndAreDrawnThen)
+{
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    // One picture with its display size, one that takes the size of its image.
+    const QByteArray rtf = "{\\rtf1\\ansi {\\pict\\pngblip\\picwgoal600\\pichgoal450 " + png.toHex()
+        + "}\\par {\\pict\\pngblip " + png.toHex() + "}\\par}";
+    QTextDocument doc;
+    RtfTextDocumentBuilder::read(rtf, doc);
+
+    QList<QTextImageFormat> images;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                images.append(it.fragment().charFormat().toImageFormat());
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(QSizeF(images[0].width(), images[0].height()), QSizeF(40, 30));
+    EXPECT_EQ(QSizeF(images[1].width(), images[1].height()), QSizeF(40, 30));
+    for (const QTextImageFormat& image : images) {
+        const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(image.name()));
+        EXPECT_EQ(resource.typeId(), QMetaType::QByteArray);
+        EXPECT_EQ(resource.toByteArray(), png);
+    }
+
+    doc.setTextWidth(200);
+    QImage page(200, 100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    doc.drawContents(&painter);
+    painter.end();
+    int redPixels = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            redPixels += QColor(page.pixel(x, y)) == QColor(Qt::red);
+    EXPECT_GE(redPixels, 2 * 40 * 30 * 9 / 10);
 }

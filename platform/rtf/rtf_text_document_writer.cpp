@@ -40,17 +40,30 @@ private:
     void writeBlock(const QTextBlock& block, int level, const char* ending);
     void writeParagraphFormat(const QTextBlockFormat& f);
     void writeCharFormat(const QTextCharFormat& f);
-    void writeFragment(const QTextFragment& fragment);
     void writePicture(const QByteArray& format, const QByteArray& data, QSize displaySize, QSize sourceSize);
     void writeImage(const QTextImageFormat& f);
     void writeObject(const EmbeddedObject& object);
     int listNumber(const QTextList* list);
     QByteArray listTable();
 
+    // What a fragment's character format writes, by the format's index in the document: the
+    // same format always gives the same words, since fonts and colours keep the table index
+    // they got when first used.
+    struct FragmentStyle {
+        enum class Kind { Text, Image, Object } kind = Kind::Text;
+        QByteArray words;
+        int charset = 0;
+        QString href;
+    };
+    const FragmentStyle& fragmentStyle(int formatIndex, const QTextCharFormat& format);
+    void writeFragment(const QTextFragment& fragment, const FragmentStyle& style);
+
     const QTextDocument& m_document;
     RtfWriter m_out;
     QHash<const QTextList*, int> m_lists;
     QList<QTextListFormat> m_listFormats;
+    QHash<int, FragmentStyle> m_fragmentStyles;
+    QHash<int, QByteArray> m_paragraphWords; // by block format index
 };
 
 void Writer::writeFrame(const QTextFrame* frame, int level)
@@ -352,9 +365,31 @@ QByteArray Writer::listTable()
     return out;
 }
 
+const Writer::FragmentStyle& Writer::fragmentStyle(int formatIndex, const QTextCharFormat& cf)
+{
+    auto it = m_fragmentStyles.constFind(formatIndex);
+    if (it != m_fragmentStyles.cend())
+        return *it;
+    FragmentStyle style;
+    if (cf.objectType() == kEmbeddedObjectFormatType) {
+        style.kind = FragmentStyle::Kind::Object;
+    } else if (cf.isImageFormat()) {
+        style.kind = FragmentStyle::Kind::Image;
+    } else {
+        RtfWriter& out = m_out;
+        const qsizetype before = out.body().size();
+        writeCharFormat(cf);
+        style.words = out.body().sliced(before);
+        out.body().truncate(before);
+        style.charset = cf.intProperty(kFontCharsetProperty);
+    }
+    if (cf.isAnchor())
+        style.href = cf.anchorHref();
+    return *m_fragmentStyles.insert(formatIndex, std::move(style));
+}
+
 void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
 {
-    const QTextBlockFormat format = block.blockFormat();
     QTextList* list = block.textList();
     if (list) {
         // The number as text first, for readers without list tables.
@@ -371,8 +406,17 @@ void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
         if (level > 1)
             m_out.word("itap", level);
     }
-    writeParagraphFormat(format);
+    const int blockFormatIndex = block.blockFormatIndex();
+    auto paragraph = m_paragraphWords.constFind(blockFormatIndex);
+    if (paragraph == m_paragraphWords.cend()) {
+        const qsizetype before = m_out.body().size();
+        writeParagraphFormat(block.blockFormat());
+        paragraph = m_paragraphWords.insert(blockFormatIndex, m_out.body().sliced(before));
+        m_out.body().truncate(before);
+    }
+    m_out.words(*paragraph);
     if (list) {
+        const QTextBlockFormat format = block.blockFormat();
         m_out.word("ls", listNumber(list));
         m_out.word("ilvl", std::clamp(list->format().indent() - 1, 0, 8));
         if (format.leftMargin() == 0)
@@ -386,8 +430,11 @@ void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
-        const QTextCharFormat cf = fragment.charFormat();
-        const QString fragmentHref = cf.isAnchor() ? cf.anchorHref() : QString();
+        const int formatIndex = fragment.charFormatIndex();
+        const FragmentStyle* style = nullptr;
+        auto cached = m_fragmentStyles.constFind(formatIndex);
+        style = cached != m_fragmentStyles.cend() ? &*cached : &fragmentStyle(formatIndex, fragment.charFormat());
+        const QString& fragmentHref = style->href;
         if (linkOpen && fragmentHref != href) {
             m_out.raw("}}}");
             linkOpen = false;
@@ -402,7 +449,7 @@ void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
             m_out.raw("\"}{\\fldrslt{");
             linkOpen = true;
         }
-        writeFragment(fragment);
+        writeFragment(fragment, *style);
     }
     if (linkOpen)
         m_out.raw("}}}");
@@ -416,28 +463,30 @@ void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
     m_out.newline();
 }
 
-void Writer::writeFragment(const QTextFragment& fragment)
+void Writer::writeFragment(const QTextFragment& fragment, const FragmentStyle& style)
 {
-    const QTextCharFormat cf = fragment.charFormat();
     const QString text = fragment.text();
-    if (cf.objectType() == kEmbeddedObjectFormatType) {
-        const EmbeddedObject object = cf.property(kEmbeddedObjectProperty).value<EmbeddedObject>();
+    switch (style.kind) {
+    case FragmentStyle::Kind::Object: {
+        const EmbeddedObject object = fragment.charFormat().property(kEmbeddedObjectProperty).value<EmbeddedObject>();
         for (qsizetype i = 0; i < text.size(); ++i)
             if (text[i] == QChar::ObjectReplacementCharacter)
                 writeObject(object);
         return;
     }
-    if (cf.isImageFormat()) {
-        const QTextImageFormat image = cf.toImageFormat();
+    case FragmentStyle::Kind::Image: {
+        const QTextImageFormat image = fragment.charFormat().toImageFormat();
         for (qsizetype i = 0; i < text.size(); ++i)
             if (text[i] == QChar::ObjectReplacementCharacter)
                 writeImage(image);
         return;
     }
+    case FragmentStyle::Kind::Text:
+        break;
+    }
     m_out.groupStart();
-    writeCharFormat(cf);
-    const int charset = cf.intProperty(kFontCharsetProperty);
-    m_out.text(text, charset);
+    m_out.words(style.words);
+    m_out.text(text, style.charset);
     m_out.groupEnd();
 }
 

@@ -82,11 +82,48 @@ void RtfWriter::starWord(std::string_view name)
 void RtfWriter::text(QStringView text, int charset)
 {
     const auto& bytes = cp1252Bytes();
+    // The same lookup for U+0000..U+00FF as an array; 0 where the page has no byte.
+    static const std::array<unsigned char, 256> latinBytes = [&bytes] {
+        std::array<unsigned char, 256> t{};
+        for (char16_t c = 0x80; c < 0x100; ++c)
+            t[c] = bytes.value(c, 0);
+        return t;
+    }();
     const bool symbolFont = charset == 2;
     const int page = RtfCodePage::forCharset(charset);
     const bool ansi = page == 0 || page == 1252;
+    // Plain characters go through a small buffer; anything else flushes it first.
+    char buffer[1024];
+    int used = 0;
+    const auto flush = [&] {
+        m_body.append(buffer, used);
+        used = 0;
+    };
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
+        if (used > static_cast<int>(sizeof buffer) - 8)
+            flush();
+        if (!symbolFont) {
+            if (c >= 0x20 && c < 0x80) {
+                if (m_needSpace)
+                    buffer[used++] = ' ';
+                m_needSpace = false;
+                if (c == '\\' || c == '{' || c == '}')
+                    buffer[used++] = '\\';
+                buffer[used++] = static_cast<char>(c);
+                continue;
+            }
+            if (ansi && c > 0xA0 && c < 0x100 && c != 0xAD && latinBytes[c] != 0) {
+                const unsigned char b = latinBytes[c];
+                buffer[used++] = '\\';
+                buffer[used++] = '\'';
+                buffer[used++] = kHexDigits[b >> 4];
+                buffer[used++] = kHexDigits[b & 15];
+                m_needSpace = false;
+                continue;
+            }
+        }
+        flush();
         if (c == u'\t') {
             word("tab");
             continue;
@@ -154,6 +191,7 @@ void RtfWriter::text(QStringView text, int charset)
         m_body.append('?');
         m_needSpace = false;
     }
+    flush();
 }
 
 void RtfWriter::hex(const QByteArray& bytes)

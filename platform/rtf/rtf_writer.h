@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -35,6 +36,15 @@ public:
     void text(QStringView text, int charset = 0);
     // Bytes as hex, 128 digits a line.
     void hex(const QByteArray& bytes);
+    // Control words as word() wrote them before (kept to be written again): a space follows
+    // when plain text comes next.
+    void words(QByteArrayView written)
+    {
+        if (written.isEmpty())
+            return;
+        m_body.append(written);
+        m_needSpace = true;
+    }
     // Bytes written as they are (already RTF).
     void raw(std::string_view rtf) { m_body.append(rtf.data(), static_cast<qsizetype>(rtf.size())); m_needSpace = false; }
     void newline() { m_body.append("\r\n"); m_needSpace = false; }
