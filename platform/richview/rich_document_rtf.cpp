@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -483,6 +484,29 @@ private:
         return m_lastFormatIndex < m_styleCache.size() ? m_styleCache[m_lastFormatIndex].format : m_lastFormat;
     }
 
+    // Colour equality, most often of equal colours: equal value bytes are equal colours
+    // without a call into the library; different bytes are compared the library's way.
+    static bool sameColor(const QColor& a, const QColor& b)
+    {
+        static_assert(sizeof(QColor) == 16, "a QColor is its spec and five 16-bit values");
+        return std::memcmp(&a, &b, 14) == 0 || a == b;
+    }
+    static bool sameBorder(const RtfBorder& a, const RtfBorder& b)
+    {
+        return a.style == b.style && a.width == b.width && a.space == b.space && sameColor(a.color, b.color);
+    }
+    // Paragraph formats as looks: table and list membership and page breaks do not count.
+    static bool sameParaLook(const RtfParaFormat& a, const RtfParaFormat& b)
+    {
+        return a.alignment == b.alignment && a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent
+            && a.firstIndent == b.firstIndent && a.spaceBefore == b.spaceBefore && a.spaceAfter == b.spaceAfter
+            && a.lineSpacing == b.lineSpacing && a.lineSpacingMultiple == b.lineSpacingMultiple
+            && a.keepTogether == b.keepTogether && a.keepWithNext == b.keepWithNext
+            && sameBorder(a.borderLeft, b.borderLeft) && sameBorder(a.borderTop, b.borderTop)
+            && sameBorder(a.borderRight, b.borderRight) && sameBorder(a.borderBottom, b.borderBottom)
+            && sameColor(a.shading, b.shading) && a.styleName == b.styleName;
+    }
+
     // Equality of formats, the cheap properties first: most formats that differ do so in bold,
     // italic or size, and the font name of equal formats is mostly the same shared string.
     static bool sameFormat(const RtfCharFormat& a, const RtfCharFormat& b)
@@ -492,7 +516,7 @@ private:
             || a.script != b.script || a.verticalOffset != b.verticalOffset || a.scale != b.scale
             || a.spacing != b.spacing || a.fontCharset != b.fontCharset)
             return false;
-        if (!(a.color == b.color) || !(a.highlight == b.highlight) || !(a.background == b.background))
+        if (!sameColor(a.color, b.color) || !sameColor(a.highlight, b.highlight) || !sameColor(a.background, b.background))
             return false;
         return (a.fontName.constData() == b.fontName.constData() && a.fontName.size() == b.fontName.size())
             || a.fontName == b.fontName;
@@ -588,22 +612,24 @@ private:
         return number;
     }
 
-    int paraStyleNo(RtfParaFormat format)
+    int paraStyleNo(const RtfParaFormat& given)
     {
-        // Table membership and list membership are not paragraph looks.
-        format.tableLevel = 0;
-        format.listIndex = -1;
-        format.listLevel = 0;
-        format.pageBreakBefore = false;
-        if (m_lastPara < m_paraCache.size() && m_paraCache[m_lastPara].format == format)
+        // The cached formats are looks only (see below): compared without a copy first.
+        if (m_lastPara < m_paraCache.size() && sameParaLook(m_paraCache[m_lastPara].format, given))
             return m_paraCache[m_lastPara].paraNo;
         if (m_paraCache.size() <= kDirectSearch) {
             for (std::size_t i = 0; i < m_paraCache.size(); ++i)
-                if (m_paraCache[i].format == format) {
+                if (sameParaLook(m_paraCache[i].format, given)) {
                     m_lastPara = i;
                     return m_paraCache[i].paraNo;
                 }
         }
+        // Table membership and list membership are not paragraph looks.
+        RtfParaFormat format = given;
+        format.tableLevel = 0;
+        format.listIndex = -1;
+        format.listLevel = 0;
+        format.pageBreakBefore = false;
         const QByteArray key = paraKey(format);
         if (auto it = m_paraIndex.constFind(key); it != m_paraIndex.cend()) {
             m_lastPara = *it;

@@ -260,6 +260,31 @@ void reserveFor(QString& text, qsizetype extra)
         text.reserve(std::max(needed, text.capacity() * 2));
 }
 
+// A format copy that leaves the font name alone when it is the same shared string: formats of
+// consecutive runs mostly differ in bold or italic, and copying a string costs atomic counts.
+void copyFormat(RtfCharFormat& to, const RtfCharFormat& from)
+{
+    static_assert(sizeof(void*) != 8 || sizeof(RtfCharFormat) == 104, "copy every field of RtfCharFormat here");
+    if (to.fontName.constData() != from.fontName.constData() || to.fontName.size() != from.fontName.size())
+        to.fontName = from.fontName;
+    to.fontCharset = from.fontCharset;
+    to.fontSize = from.fontSize;
+    to.bold = from.bold;
+    to.italic = from.italic;
+    to.underline = from.underline;
+    to.strike = from.strike;
+    to.caps = from.caps;
+    to.smallCaps = from.smallCaps;
+    to.hidden = from.hidden;
+    to.script = from.script;
+    to.verticalOffset = from.verticalOffset;
+    to.color = from.color;
+    to.highlight = from.highlight;
+    to.background = from.background;
+    to.scale = from.scale;
+    to.spacing = from.spacing;
+}
+
 // The body text run being collected: a plain buffer that is reused from run to run, so that
 // appending text costs a copy and nothing else.
 class TextRun {
@@ -580,7 +605,7 @@ struct RtfReader::Private {
     void ensureTableLevel(int level);
     void closeTableLevel();
     void endParagraph(bool pageBreak);
-    RtfParaFormat paraFormatForEmit(int level);
+    void emitParagraphEnd(int level, bool pageBreak);
     void cellEnd(int level);
     void rowEnd(int level);
     void finish();
@@ -1418,7 +1443,7 @@ bool RtfReader::Private::bodyRun()
         if (!run.isEmpty() && !(runFormat == s.chr))
             flushRun();
         if (run.isEmpty())
-            runFormat = s.chr;
+            copyFormat(runFormat, s.chr);
         runSerial = s.chrSerial;
     }
     return true;
@@ -1854,15 +1879,21 @@ void RtfReader::Private::flushRun()
 }
 
 
-RtfParaFormat RtfReader::Private::paraFormatForEmit(int level)
+void RtfReader::Private::emitParagraphEnd(int level, bool pageBreak)
 {
-    RtfParaFormat format = top().para;
+    // The state's own format goes out with the level and a pending page break set for the
+    // call, not a copy of it.
+    RtfParaFormat& format = top().para;
+    const int savedLevel = format.tableLevel;
+    const bool savedBreak = format.pageBreakBefore;
     format.tableLevel = level;
     if (nextPageBreakBefore) {
         format.pageBreakBefore = true;
         nextPageBreakBefore = false;
     }
-    return format;
+    builder.paragraphEnd(format, pageBreak);
+    format.tableLevel = savedLevel;
+    format.pageBreakBefore = savedBreak;
 }
 
 void RtfReader::Private::endParagraph(bool pageBreak)
@@ -1870,7 +1901,7 @@ void RtfReader::Private::endParagraph(bool pageBreak)
     const int level = wantedTableLevel();
     ensureTableLevel(level);
     flushRun();
-    builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), pageBreak);
+    emitParagraphEnd(static_cast<int>(tables.size()), pageBreak);
     paraPending = false;
 }
 
@@ -1882,7 +1913,7 @@ void RtfReader::Private::ensureTableLevel(int level)
     if (paraPending && static_cast<int>(tables.size()) != level) {
         // The paragraph before the table change ends where it stands.
         flushRun();
-        builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), false);
+        emitParagraphEnd(static_cast<int>(tables.size()), false);
         paraPending = false;
     }
     while (static_cast<int>(tables.size()) > level)
@@ -1914,7 +1945,7 @@ void RtfReader::Private::closeTableLevel()
     if (t.cellOpen) {
         if (paraPending) {
             flushRun();
-            builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), false);
+            emitParagraphEnd(static_cast<int>(tables.size()), false);
             paraPending = false;
         }
         builder.cellEnd();
@@ -1937,7 +1968,7 @@ void RtfReader::Private::cellEnd(int level)
     // A cell whose paragraphs lack \intbl still belongs to the table it ends.
     ensureTableLevel(level);
     flushRun();
-    builder.paragraphEnd(paraFormatForEmit(level), false);
+    emitParagraphEnd(level, false);
     paraPending = false;
     builder.cellEnd();
     TableLevel& t = tables.back();
@@ -1962,7 +1993,7 @@ void RtfReader::Private::rowEnd(int level)
     if (t.cellOpen) {
         if (paraPending) {
             flushRun();
-            builder.paragraphEnd(paraFormatForEmit(level), false);
+            emitParagraphEnd(level, false);
             paraPending = false;
             builder.cellEnd();
         } else {
@@ -1990,7 +2021,7 @@ void RtfReader::Private::finish()
     }
     if (paraPending) {
         flushRun();
-        builder.paragraphEnd(paraFormatForEmit(static_cast<int>(tables.size())), false);
+        emitParagraphEnd(static_cast<int>(tables.size()), false);
         paraPending = false;
     }
     while (!tables.empty())
