@@ -10,6 +10,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 struct UnitState {
@@ -23,6 +25,7 @@ struct UnitState {
     HelpManager* manager = nullptr;
     Ui* ui = nullptr;
     std::shared_ptr<HelpScreen> screen;
+    int unloadDelayMs = QOBAHelpUnit::kUnloadDelayMs;
 };
 
 UnitState& state()
@@ -55,6 +58,7 @@ void QOBAHelpUnit::startUp(Setup setup)
     unit.ui = setup.ui;
     unit.screen = setup.screen ? std::move(setup.screen) : std::make_shared<QtHelpScreen>();
     unit.viewerName = QStringLiteral("HtmlHelp");
+    unit.unloadDelayMs = std::max(0, setup.unloadDelayMs);
     try {
         std::unique_ptr<HtmlHelpLibrary> library = setup.loadLibrary ? setup.loadLibrary() : ChmHtmlHelp::load();
         if (!library)
@@ -89,7 +93,8 @@ void QOBAHelpUnit::end()
         unplug(unit);
         unit.viewer.reset();
         // Give closing help windows a moment before their library goes.
-        QThread::msleep(kUnloadDelayMs);
+        if (unit.unloadDelayMs > 0)
+            QThread::msleep(static_cast<unsigned long>(unit.unloadDelayMs));
         unit.library.reset();
     }
     unit.viewerName.clear();

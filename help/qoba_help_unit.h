@@ -31,6 +31,9 @@ public:
         Ui* ui = nullptr;
         // Default: QtHelpScreen.
         std::shared_ptr<HelpScreen> screen;
+        // How long end waits for help windows to close; a run that never shows a window (the
+        // headless front) has none to wait for.
+        int unloadDelayMs = kUnloadDelayMs;
     };
 
     // Any failure leaves the HTML help unavailable; start-up never throws.

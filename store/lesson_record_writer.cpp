@@ -35,7 +35,13 @@ LessonRecordWriter::LessonRecordWriter(
 
 TDateTime LessonRecordWriter::now() const
 {
-    return convertThroughText(toTDateTime(m_clock.now()), m_formats);
+    // Reading a text back is the slow half of the conversion, and within one second the clock
+    // gives the same text again: the value read last is kept for that text.
+    const QString text = dateTimeToText(toTDateTime(m_clock.now()), m_formats);
+    if (!m_lastNow || m_lastNow->text != text || m_lastNow->formats.shortDate != m_formats.shortDate
+        || m_lastNow->formats.longTime != m_formats.longTime || m_lastNow->formats.locale != m_formats.locale)
+        m_lastNow = ReadBack{text, m_formats, textToDateTime(text, m_formats)};
+    return m_lastNow->value;
 }
 
 void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,
@@ -114,9 +120,15 @@ void LessonRecordWriter::StoreEditorDocument(RichViewEditor& editor, DataField& 
     if (!editor.modified())
         return;
     editor.deleteUnusedStyles(true, true, true);
-    QBuffer stream;
-    stream.open(QIODevice::ReadWrite);
-    editor.saveRVF(stream, false); // as before: a short save is not looked at
-    stream.seek(0);
-    field.loadFromStream(stream);
+    QByteArray bytes;
+    {
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::WriteOnly);
+        editor.saveRVF(stream, false); // as before: a short save is not looked at
+    }
+    // The whole stream goes into the blob, as loading the field from it would put it there,
+    // but without the room the stream grew into: the table keeps every body until the export
+    // is written.
+    bytes.squeeze();
+    field.setAsBytes(bytes);
 }

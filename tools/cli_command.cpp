@@ -140,6 +140,7 @@ int CliCommand::runExport(const QStringList& arguments)
     // As in the program, the help unit starts before the windows exist and ends after them.
     QOBAHelpUnit::Setup helpSetup;
     helpSetup.ui = &ui;
+    helpSetup.unloadDelayMs = 0; // no window is ever shown, so no help window can be closing
     const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
     const SystemClock clock;
     auto form1 = std::make_unique<TForm1>(ui, clock);

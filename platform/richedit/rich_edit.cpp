@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -41,17 +42,29 @@ QTextCharFormat withoutObject(QTextCharFormat format)
 }
 
 // Calls f(position) for every embedded object in [from, to), in ascending order. Walks the
-// fragments of the blocks in the range, not the positions.
+// fragments of the blocks in the range, not the positions, and looks at each distinct format
+// once.
 template <typename F>
 void forEachEmbeddedObject(const QTextDocument& document, int from, int to, F&& f)
 {
+    std::vector<signed char> isObject; // by format index: -1 not yet looked at
     for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
+            const int index = fragment.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (static_cast<std::size_t>(index) >= isObject.size())
+                isObject.resize(static_cast<std::size_t>(index) + 1, -1);
+            signed char& known = isObject[static_cast<std::size_t>(index)];
+            if (known < 0)
+                known = isEmbeddedObjectFormat(fragment.charFormat()) ? 1 : 0;
+            if (known == 0)
+                continue;
             const int start = fragment.position();
             const int end = start + fragment.length();
-            if (end <= from || start >= to || !isEmbeddedObjectFormat(fragment.charFormat()))
+            if (end <= from || start >= to)
                 continue;
             const QString text = fragment.text();
             for (int p = std::max(start, from); p < std::min(end, to); ++p) {

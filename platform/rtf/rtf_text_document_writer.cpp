@@ -28,6 +28,8 @@ public:
 
     QByteArray run()
     {
+        // About the size of the text, so that a long document's body is not copied as it grows.
+        m_out.body().reserve(qsizetype(m_document.characterCount()) * 5 / 4 + 4096);
         writeFrame(m_document.rootFrame(), 0);
         m_out.setExtraHeader(listTable());
         return m_out.finish();
