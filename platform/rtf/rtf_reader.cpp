@@ -260,6 +260,21 @@ void reserveFor(QString& text, qsizetype extra)
         text.reserve(std::max(needed, text.capacity() * 2));
 }
 
+constexpr std::array<signed char, 256> makeHexDigits()
+{
+    std::array<signed char, 256> table{};
+    for (auto& v : table)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+    return table;
+}
+constexpr std::array<signed char, 256> kHexDigit = makeHexDigits();
+
 // A format copy that leaves the font name alone when it is the same shared string: formats of
 // consecutive runs mostly differ in bold or italic, and copying a string costs atomic counts.
 void copyFormat(RtfCharFormat& to, const RtfCharFormat& from)
@@ -584,6 +599,7 @@ struct RtfReader::Private {
     void appendDecoded(QString& sink, const char* p, std::size_t n, int codePage);
     void appendDecoded(TextRun& sink, const char* p, std::size_t n, int codePage);
     void appendHex(QByteArray& out, const char* p, std::size_t n);
+    void takeRunningText(const RtfCodePage& page);
     void appendChar(char16_t c);
     void splitTableText(const char* p, std::size_t n);
 
@@ -1513,6 +1529,80 @@ void RtfReader::Private::appendDecoded(TextRun& sink, const char* p, std::size_t
     sink.setEnd(decode(sink.room(n), p, n, page));
 }
 
+// Body text goes on, in the same format, through accented letters (\'hh), line ends and bytes
+// beyond ASCII; this takes it straight from the bytes instead of token by token, and leaves
+// the tokenizer at the next group or control word.
+void RtfReader::Private::takeRunningText(const RtfCodePage& page)
+{
+    const std::string_view bytes = tokenizer->rest();
+    const auto* const start = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = start + bytes.size();
+    const auto* in = start;
+    constexpr std::size_t kChunk = 512;
+    bool stop = false;
+    while (!stop && in < end) {
+        char16_t* out = run.room(kChunk);
+        const char16_t* const limit = out + kChunk;
+        while (limit - out >= 17) {
+#if defined(__SSE2__)
+            if (end - in >= 16) {
+                // Printable ASCII but backslash and braces is copied 16 bytes a step.
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                const __m128i printable = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F));
+                const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}'))));
+                const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+                if (plain == 0xFFFF) {
+                    in += 16;
+                    out += 16;
+                    continue;
+                }
+                const int taken = __builtin_ctz(~plain);
+                in += taken;
+                out += taken;
+            }
+#endif
+            if (in >= end) {
+                stop = true;
+                break;
+            }
+            const unsigned char c = *in;
+            if (c >= 0x80) {
+                *out++ = page.single(c);
+                ++in;
+            } else if (c == '\n' || c == '\r' || c == 0) {
+                ++in; // not text, as the tokenizer has it
+            } else if (c == '\\') {
+                int hi = -1;
+                int lo = -1;
+                if (end - in >= 4 && in[1] == '\'') {
+                    hi = kHexDigit[in[2]];
+                    lo = kHexDigit[in[3]];
+                }
+                if (hi < 0 || lo < 0) {
+                    stop = true; // a control word or symbol: the tokenizer's
+                    break;
+                }
+                const unsigned char byte = static_cast<unsigned char>(hi * 16 + lo);
+                *out++ = byte < 0x80 ? static_cast<char16_t>(byte) : page.single(byte);
+                starPending = false;
+                in += 4;
+            } else if (c == '{' || c == '}') {
+                stop = true;
+                break;
+            } else {
+                *out++ = c; // printable, or a control byte the tokenizer gives as text
+                ++in;
+            }
+        }
+        run.setEnd(out);
+    }
+    tokenizer->advance(static_cast<std::size_t>(in - start));
+}
+
 void RtfReader::Private::appendHex(QByteArray& out, const char* p, std::size_t n)
 {
     reserveFor(out, static_cast<qsizetype>(n / 2 + 1));
@@ -1561,14 +1651,17 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
     case Dest::Picture:
     case Dest::ObjData: {
         QByteArray& out = s.dest == Dest::Picture ? picture.data : objectData;
-        appendHex(out, p, n);
         // Hex lines end at line ends, which end text tokens: the rest of the data up to the
-        // next control word or group is taken at once.
-        if (tokenizer) {
-            const std::string_view rest = tokenizer->takeDataRun();
-            if (!rest.empty())
-                appendHex(out, rest.data(), rest.size());
+        // next control word or group mostly follows these bytes directly, and is decoded with
+        // them in one go.
+        std::string_view rest = tokenizer ? tokenizer->takeDataRun() : std::string_view();
+        if (!rest.empty() && rest.data() == p + n) {
+            n += rest.size();
+            rest = {};
         }
+        appendHex(out, p, n);
+        if (!rest.empty())
+            appendHex(out, rest.data(), rest.size());
         return;
     }
     case Dest::FontTable:
@@ -1583,22 +1676,8 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
             return;
         appendDecoded(run, p, n, s.codePage);
         const RtfCodePage& page = codePage(s.codePage);
-        if (!tokenizer || page.isDoubleByte())
-            return;
-        // Running text goes on, in the same format, through accented letters (\'hh) and line
-        // ends: taken here at once instead of token by token.
-        for (;;) {
-            unsigned char byte = 0;
-            if (tokenizer->takeHexEscape(byte)) {
-                starPending = false;
-                run.push(byte < 0x80 ? static_cast<char16_t>(byte) : page.single(byte));
-                continue;
-            }
-            const std::string_view more = tokenizer->takeText();
-            if (more.empty())
-                return;
-            run.setEnd(decode(run.room(more.size()), more.data(), more.size(), page));
-        }
+        if (tokenizer && !page.isDoubleByte())
+            takeRunningText(page);
     } else if (QString* sink = textSink()) {
         appendDecoded(*sink, p, n, s.codePage);
     }

@@ -105,6 +105,21 @@ TEST(RtfReader, DecodesTextInCodePagesUnicodeAndSpecialCharacters)
         EXPECT_EQ(readRtf(c.rtf).plain, c.text) << c.rtf;
 }
 
+TEST(RtfReader, RunningTextKeepsEveryLetterWhereverEscapesAndLineEndsFall)
+{
+    // Running text is taken many bytes a step: escapes, line ends, raw bytes beyond ASCII and
+    // control symbols at every offset of a step must give the same letters.
+    for (int offset = 0; offset < 40; ++offset) {
+        const QByteArray lead(offset, 'a');
+        QByteArray rtf = "{\\rtf1\\ansi " + lead + "Gr\\'fc\r\n\\'dfe " + lead + "\xe4\t\\'4" + "0x\\{" + lead
+            + "\\'e\\b b\\b0\\'zz\\par}";
+        const QString l = QString::fromLatin1(lead);
+        const QString expected = l + QStringLiteral("Grüße ") + l + QStringLiteral("ä\t@x{") + l + QStringLiteral("\u000Eb")
+            + QChar(u'\0') + QStringLiteral("zz\n");
+        EXPECT_EQ(readRtf(rtf).plain, expected) << offset;
+    }
+}
+
 TEST(RtfReader, UnicodeSkipCountsHexBytesAndEndsAtGroupEnd)
 {
     PULTIMP_SKIP_WITHOUT_SAMPLES();

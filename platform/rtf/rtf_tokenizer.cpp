@@ -253,16 +253,6 @@ RtfTokenizer::Token RtfTokenizer::readControl(const char* start)
     return token;
 }
 
-std::string_view RtfTokenizer::takeText()
-{
-    skipLineEnds();
-    if (m_pos >= m_end || kSpecial[static_cast<unsigned char>(*m_pos)])
-        return {};
-    const char* start = m_pos;
-    m_pos = scanText(m_pos + 1, m_end);
-    return std::string_view(start, static_cast<std::size_t>(m_pos - start));
-}
-
 std::string_view RtfTokenizer::takeDataRun()
 {
     const char* start = m_pos;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -33,23 +34,10 @@ public:
     // The bytes from here up to the next backslash or brace (line ends included), consumed:
     // hex data of pictures and objects is taken a run at a time, not token by token.
     std::string_view takeDataRun();
-    // Fast paths for running text, where \'hh escapes (accented letters) cut the text into
-    // many short pieces: takes the next piece if it is one and is well formed, else leaves
-    // everything to next(). Line ends before it are passed over.
-    bool takeHexEscape(unsigned char& byte)
-    {
-        skipLineEnds();
-        if (m_end - m_pos < 4 || m_pos[0] != '\\' || m_pos[1] != '\'')
-            return false;
-        const int hi = hexDigit(m_pos[2]);
-        const int lo = hexDigit(m_pos[3]);
-        if (hi < 0 || lo < 0)
-            return false;
-        byte = static_cast<unsigned char>(hi * 16 + lo);
-        m_pos += 4;
-        return true;
-    }
-    std::string_view takeText();
+    // The bytes not read yet, for a reader that takes running text itself (accented letters,
+    // \'hh, cut text into many short tokens), and the step past what it took.
+    std::string_view rest() const { return std::string_view(m_pos, static_cast<std::size_t>(m_end - m_pos)); }
+    void advance(std::size_t n) { m_pos += std::min(n, static_cast<std::size_t>(m_end - m_pos)); }
     // Decodes the hex digits of [p, end) into out, two digits a byte; any other byte is skipped.
     // nibble carries a lone digit from one call to the next (-1: none). out needs room for
     // (end - p) / 2 + 1 bytes. Returns the end of the bytes written.
@@ -60,20 +48,6 @@ public:
 
 private:
     Token readControl(const char* start);
-    void skipLineEnds()
-    {
-        while (m_pos < m_end && (*m_pos == '\n' || *m_pos == '\r'))
-            ++m_pos;
-    }
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        const char lower = static_cast<char>(c | 0x20);
-        if (lower >= 'a' && lower <= 'f')
-            return lower - 'a' + 10;
-        return -1;
-    }
 
     const char* m_begin;
     const char* m_pos;
