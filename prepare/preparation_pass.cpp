@@ -123,11 +123,18 @@ int PreparationPass::removeMarkers()
     // block (the whole text is never copied at once), and removed from the end, where a
     // removal moves nothing still to come. Paragraph ends stand between the blocks' texts, so
     // no marker is found across one.
+    // The marker's first character is rare in text and quick to look for on its own.
+    const QChar first = kObjectMarker.front();
+    const QStringView rest = QStringView(kObjectMarker).sliced(1);
     QList<int> markers;
     for (QTextBlock block = m_editor.sourceDocument()->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
-        for (qsizetype q = text.indexOf(kObjectMarker); q >= 0; q = text.indexOf(kObjectMarker, q + kObjectMarker.size()))
+        for (qsizetype q = text.indexOf(first); q >= 0; q = text.indexOf(first, q + 1)) {
+            if (!QStringView(text).sliced(q + 1).startsWith(rest))
+                continue;
             markers.append(block.position() + int(q));
+            q += rest.size();
+        }
     }
     for (qsizetype i = markers.size() - 1; i >= 0; --i)
         m_editor.replaceRange(markers[i], int(kObjectMarker.size()), QString());
