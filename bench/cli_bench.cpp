@@ -1,9 +1,12 @@
 // The whole road headless: `pultimp-cli export` on a generated task document of about 8 MB
 // (1,000 tasks with pictures, tables and formula objects) beside `soffice --headless
-// --convert-to odt` of the same file, the peak memory of the export, and the same road on a
-// document ten times as long.
+// --convert-to odt` of the same file, the peak memory of the export (whole, and beyond what the
+// same export of a one-task document needs, which is mostly the Qt process itself), and the
+// same road on a document ten times as long.
 //
-//   cli_bench [--tasks N] [--no-soffice] [--write FILE]   (--write: only writes the document)
+//   cli_bench [--tasks N] [--runs N] [--compare PULTIMP-CLI] [--no-soffice] [--write FILE]
+//   (--runs: best of N runs of the 8 MB export, default 3; --compare: the same figures for
+//   another build's pultimp-cli, in the same run; --write: only writes the document)
 
 #include "tools/task_document_generator.h"
 
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -91,21 +95,30 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
     int tasks = 1000;
+    int runs = 3;
     bool withOffice = true;
+    QString compare;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tasks") == 0 && i + 1 < argc)
             tasks = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc)
+            compare = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         else if (std::strcmp(argv[i], "--no-soffice") == 0)
             withOffice = false;
         else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
+            const QGuiApplication application(argc, argv); // the pictures are drawn
             const bool written = writeFile(QString::fromLocal8Bit(argv[i + 1]), TaskDocumentGenerator::generate({tasks, true, true, true}));
             return written ? 0 : 1;
         }
     }
+    // The documents are written by child processes and this one stays small: Linux counts the
+    // peak memory of a spawned program from the peak of the process that spawned it.
+    const QCoreApplication application(argc, argv);
 
-    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/pultimp-cli");
+    const QString cli = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/pultimp-cli"));
     const QString qdx = findTemplate();
     if (!QFileInfo::exists(cli) || qdx.isEmpty()) {
         std::fprintf(stderr, "cli_bench: needs %s and the template data/qdx.xml\n", qPrintable(cli));
@@ -119,24 +132,61 @@ int main(int argc, char** argv)
     QDir().mkpath(base + QStringLiteral("/export_import"));
     QFile::copy(qdx, base + QStringLiteral("/data/system/qdx.xml"));
 
+    const QString tiny = wordImport + QStringLiteral("/aufgabe.rtf");
     const QString small = wordImport + QStringLiteral("/aufgaben.rtf");
     const QString large = wordImport + QStringLiteral("/aufgaben_x10.rtf");
-    writeFile(small, TaskDocumentGenerator::generate({tasks, true, true, true}));
-    writeFile(large, TaskDocumentGenerator::generate({tasks * 10, true, true, true}));
+    const QString self = QCoreApplication::applicationFilePath();
+    for (const auto& [path, count] : {std::pair{tiny, 1}, std::pair{small, tasks}, std::pair{large, tasks * 10}}) {
+        if (runMeasured(self, {QStringLiteral("--tasks"), QString::number(count), QStringLiteral("--write"), path}, wordImport)
+                .status != 0) {
+            std::fprintf(stderr, "cli_bench: cannot write %s\n", qPrintable(path));
+            return 2;
+        }
+    }
     const double smallMb = QFileInfo(small).size() / 1e6;
     const double largeMb = QFileInfo(large).size() / 1e6;
 
     const QStringList common{QStringLiteral("--user"), QStringLiteral("Bench"), QStringLiteral("--subject"),
                              QStringLiteral("Mathematik")};
-    const RunResult road = runMeasured(cli, QStringList{QStringLiteral("export"), small} + common, wordImport);
-    const RunResult road10 = runMeasured(cli, QStringList{QStringLiteral("export"), large} + common, wordImport);
-
-    std::printf("document: %d tasks, %.2f MB; x10: %d tasks, %.2f MB\n", tasks, smallMb, tasks * 10, largeMb);
-    std::printf("pultimp-cli export:      %7.3f s  exit %d  peak %.1f MB = %.2f x file (goal < 5 x)\n", road.seconds,
-                road.status, road.peakKilobytes / 1024.0, road.peakKilobytes * 1024.0 / 1e6 / smallMb);
-    std::printf("pultimp-cli export x10:  %7.3f s  exit %d  peak %.1f MB = %.2f x file; time ratio %.2f (goal <= 11)\n",
-                road10.seconds, road10.status, road10.peakKilobytes / 1024.0,
-                road10.peakKilobytes * 1024.0 / 1e6 / largeMb, road10.seconds / road.seconds);
+    std::printf("document: %d tasks, %.2f MB; x10: %d tasks, %.2f MB; best of %d runs\n", tasks, smallMb, tasks * 10,
+                largeMb, runs);
+    // Each program's figures; the comparison's beside this build's, in the same run.
+    QStringList programs{cli};
+    if (!compare.isEmpty())
+        programs.append(compare);
+    std::vector<RunResult> roads;
+    for (const QString& program : programs) {
+        // The best of a few runs: the machine is shared.
+        const auto best = [&](const QString& document, int count) {
+            RunResult result = runMeasured(program, QStringList{QStringLiteral("export"), document} + common, wordImport);
+            for (int i = 1; i < count; ++i) {
+                const RunResult again
+                    = runMeasured(program, QStringList{QStringLiteral("export"), document} + common, wordImport);
+                if (again.status == result.status && again.seconds < result.seconds)
+                    result = again;
+            }
+            return result;
+        };
+        const RunResult baseline = best(tiny, runs);
+        const RunResult road = best(small, runs);
+        const RunResult road10 = best(large, 1);
+        roads.push_back(road);
+        const double baseMb = baseline.peakKilobytes * 1024.0 / 1e6;
+        const auto peakText = [baseMb](const RunResult& r, double fileMb) {
+            const double peakMb = r.peakKilobytes * 1024.0 / 1e6;
+            return QStringLiteral("peak %1 MB = %2 x file, beyond the one-task run %3 MB = %4 x file")
+                .arg(peakMb, 0, 'f', 1)
+                .arg(peakMb / fileMb, 0, 'f', 2)
+                .arg(peakMb - baseMb, 0, 'f', 1)
+                .arg((peakMb - baseMb) / fileMb, 0, 'f', 2);
+        };
+        std::printf("%s\n", qPrintable(program));
+        std::printf("  export, one task: %7.3f s  exit %d  peak %.1f MB\n", baseline.seconds, baseline.status, baseMb);
+        std::printf("  export:           %7.3f s  exit %d  %s (goal < 5 x)\n", road.seconds, road.status,
+                    qPrintable(peakText(road, smallMb)));
+        std::printf("  export x10:       %7.3f s  exit %d  %s; time ratio %.2f (goal <= 11)\n", road10.seconds,
+                    road10.status, qPrintable(peakText(road10, largeMb)), road10.seconds / road.seconds);
+    }
 
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (!withOffice || office.isEmpty()) {
@@ -150,6 +200,8 @@ int main(int argc, char** argv)
                                            QStringLiteral("--outdir"), root.filePath(QStringLiteral("odt")), small},
                                           wordImport);
     std::printf("soffice --convert-to odt: %6.3f s  exit %d\n", convert.seconds, convert.status);
-    std::printf("speed-up: %.1f x (goal >= 50 x)\n", convert.seconds / road.seconds);
+    for (std::size_t i = 0; i < roads.size(); ++i)
+        std::printf("speed-up of %s: %.1f x (goal >= 50 x)\n", qPrintable(programs[static_cast<qsizetype>(i)]),
+                    convert.seconds / roads[i].seconds);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QList>
+#include <QTextBlock>
 #include <QTextDocument>
 
 const QString PreparationPass::kObjectMarker = QStringLiteral("°@");
@@ -115,16 +116,26 @@ int PreparationPass::pairObjectsWithPictures()
 
 int PreparationPass::removeMarkers()
 {
-    const EditBlock block(m_editor);
+    const EditBlock editBlock(m_editor);
     // One forward search from the start that goes on behind each removed marker finds the
     // same markers as a scan of the text as it was: removing one never makes the text behind
-    // it match where it did not. So the markers are found in one pass over the text and
-    // removed from the end, where a removal moves nothing still to come. Paragraph ends stand
-    // between the blocks' texts, so no marker is found across one.
-    const QString text = m_editor.sourceDocument()->toRawText();
+    // it match where it did not. So the markers are found in one pass over the text, block by
+    // block (the whole text is never copied at once), and removed from the end, where a
+    // removal moves nothing still to come. Paragraph ends stand between the blocks' texts, so
+    // no marker is found across one.
+    // The marker's first character is rare in text and quick to look for on its own.
+    const QChar first = kObjectMarker.front();
+    const QStringView rest = QStringView(kObjectMarker).sliced(1);
     QList<int> markers;
-    for (qsizetype q = text.indexOf(kObjectMarker); q >= 0; q = text.indexOf(kObjectMarker, q + kObjectMarker.size()))
-        markers.append(int(q));
+    for (QTextBlock block = m_editor.sourceDocument()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype q = text.indexOf(first); q >= 0; q = text.indexOf(first, q + 1)) {
+            if (!QStringView(text).sliced(q + 1).startsWith(rest))
+                continue;
+            markers.append(block.position() + int(q));
+            q += rest.size();
+        }
+    }
     for (qsizetype i = markers.size() - 1; i >= 0; --i)
         m_editor.replaceRange(markers[i], int(kObjectMarker.size()), QString());
     return int(markers.size());

@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QVariantList>
 
+#include <optional>
+
 namespace {
 
 constexpr TDateTime kZeroDateTime = 0.0;
@@ -36,12 +38,19 @@ LessonRecordWriter::LessonRecordWriter(
 TDateTime LessonRecordWriter::now() const
 {
     // Reading a text back is the slow half of the conversion, and within one second the clock
-    // gives the same text again: the value read last is kept for that text.
+    // gives the same text again: the value read last is kept for that text (the writer lives
+    // for one lesson, the clock's second for many).
+    struct ReadBack {
+        QString text;
+        DateTimeFormats formats;
+        TDateTime value = 0.0;
+    };
+    static std::optional<ReadBack> last;
     const QString text = dateTimeToText(toTDateTime(m_clock.now()), m_formats);
-    if (!m_lastNow || m_lastNow->text != text || m_lastNow->formats.shortDate != m_formats.shortDate
-        || m_lastNow->formats.longTime != m_formats.longTime || m_lastNow->formats.locale != m_formats.locale)
-        m_lastNow = ReadBack{text, m_formats, textToDateTime(text, m_formats)};
-    return m_lastNow->value;
+    if (!last || last->text != text || last->formats.shortDate != m_formats.shortDate
+        || last->formats.longTime != m_formats.longTime || last->formats.locale != m_formats.locale)
+        last = ReadBack{text, m_formats, textToDateTime(text, m_formats)};
+    return last->value;
 }
 
 void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <optional>
-
 class ClientDataSet;
 class DataField;
 class RichViewEditor;
@@ -49,10 +47,4 @@ private:
     Ui& m_ui;
     const DateTimeFormats& m_formats;
     const Clock& m_clock;
-    struct ReadBack {
-        QString text;
-        DateTimeFormats formats;
-        TDateTime value;
-    };
-    mutable std::optional<ReadBack> m_lastNow;
 };

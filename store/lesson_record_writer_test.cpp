@@ -155,6 +155,29 @@ TEST_F(LessonRecordWriterTest, RepeatedTaskNumberUpdatesTheOneRecord)
     EXPECT_EQ(table.QDXBody2.asBytes(), firstSolution);
 }
 
+TEST_F(LessonRecordWriterTest, NowFollowsTheClockAndTheFormatsOfEachStore)
+{
+    struct Case {
+        QTime clock;
+        QString timeFormat;
+        QTime stored;
+    };
+    // The same second twice, then a format without seconds, then a later time again.
+    const Case cases[] = { { QTime(10, 17, 2, 100), QStringLiteral("HH:mm:ss"), QTime(10, 17, 2) },
+        { QTime(10, 17, 2, 900), QStringLiteral("HH:mm:ss"), QTime(10, 17, 2) },
+        { QTime(10, 17, 2, 900), QStringLiteral("HH:mm"), QTime(10, 17) },
+        { QTime(10, 17, 3), QStringLiteral("HH:mm:ss"), QTime(10, 17, 3) } };
+    int task = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeFormat.toStdString() + " " + c.clock.toString().toStdString());
+        clock.time = QDateTime(QDate(2024, 3, 5), c.clock);
+        formats.longTime = c.timeFormat;
+        pair({ "A" }, {});
+        store(table.QDX, task++);
+        EXPECT_EQ(fromTDateTime(table.QDXDatetimenew.asDateTime()), QDateTime(QDate(2024, 3, 5), c.stored));
+    }
+}
+
 TEST_F(LessonRecordWriterTest, TextsAreCutAtTheirFieldSize)
 {
     pair({ "A" }, {});

@@ -284,12 +284,16 @@ void RtfTextDocumentBuilder::insert(const QString& text, const RtfCharFormat& fo
 
 void RtfTextDocumentBuilder::text(QStringView text, const RtfCharFormat& format)
 {
-    // QTextCursor treats these as block and object separators; RTF text never means them.
-    QString t = text.toString();
-    for (QChar& c : t)
-        if (c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter || c == QChar(0xFDD0) || c == QChar(0xFDD1))
-            c = QChar(0xFFFD);
-    insert(t, format);
+    // QTextCursor treats these as block and object separators; RTF text never means them. The
+    // buffer is kept from run to run.
+    m_text.resize(text.size());
+    QChar* out = m_text.data();
+    for (const QChar c : text)
+        *out++ = c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter || c == QChar(0xFDD0)
+                || c == QChar(0xFDD1)
+            ? QChar(0xFFFD)
+            : c;
+    insert(m_text, format);
 }
 
 void RtfTextDocumentBuilder::tab(const RtfCharFormat& format) { insert(QStringLiteral("\t"), format); }

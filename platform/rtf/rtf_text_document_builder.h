@@ -121,6 +121,7 @@ private:
     RtfCharFormat m_pendingListTextFormat;
     int m_pictureCount = 0;
     int m_objectCount = 0;
+    QString m_text;
     QSet<QString> m_fonts;
     static constexpr qsizetype kMaxFonts = 256;
 };

@@ -28,11 +28,12 @@ public:
 
     QByteArray run()
     {
-        // About the size of the text, so that a long document's body is not copied as it grows.
-        m_out.body().reserve(qsizetype(m_document.characterCount()) * 5 / 4 + 4096);
+        // Room for a text that needs some escaping, so that a long document's body is not
+        // copied as it grows; what stays unused is never touched.
+        m_out.body().reserve(qsizetype(m_document.characterCount()) * 2 + 4096);
         writeFrame(m_document.rootFrame(), 0);
         m_out.setExtraHeader(listTable());
-        return m_out.finish();
+        return m_out.takeDocument();
     }
 
 private:

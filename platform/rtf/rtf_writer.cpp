@@ -3,6 +3,7 @@
 #include "platform/rtf/rtf_code_page.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -214,10 +215,10 @@ void RtfWriter::hex(const QByteArray& bytes)
     m_needSpace = false;
 }
 
-QByteArray RtfWriter::finish() const
+QByteArray RtfWriter::header() const
 {
     QByteArray out;
-    out.reserve(m_body.size() + 1024);
+    out.reserve(1024);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl");
     RtfWriter names; // text escaping for the names
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
@@ -236,7 +237,32 @@ QByteArray RtfWriter::finish() const
             + QByteArray::number(c.blue()) + ';');
     out.append("}\r\n");
     out.append(m_extraHeader);
+    return out;
+}
+
+QByteArray RtfWriter::finish() const
+{
+    const QByteArray head = header();
+    QByteArray out;
+    out.reserve(head.size() + m_body.size() + 3);
+    out.append(head);
     out.append(m_body);
     out.append("}\r\n");
+    return out;
+}
+
+QByteArray RtfWriter::takeDocument()
+{
+    // The header goes in front of the body in the body's own buffer: a long body is moved
+    // within it, not copied into a second one.
+    const QByteArray head = header();
+    const qsizetype bodySize = m_body.size();
+    m_body.resize(bodySize + head.size());
+    char* data = m_body.data();
+    std::memmove(data + head.size(), data, static_cast<std::size_t>(bodySize));
+    std::memcpy(data, head.constData(), static_cast<std::size_t>(head.size()));
+    m_body.append("}\r\n");
+    QByteArray out = std::move(m_body);
+    m_body = QByteArray();
     return out;
 }

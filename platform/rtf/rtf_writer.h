@@ -53,10 +53,14 @@ public:
     void setExtraHeader(const QByteArray& header) { m_extraHeader = header; }
     // The whole document: header with the tables, then the body.
     QByteArray finish() const;
+    // The same, taken out of the writer, whose body is empty afterwards.
+    QByteArray takeDocument();
 
     QByteArray& body() { return m_body; }
 
 private:
+    QByteArray header() const;
+
     struct FontKey {
         QString name;
         int charset;
