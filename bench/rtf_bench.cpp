@@ -36,6 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kProcesses = 2; // child processes a document is measured in
+
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 long currentRssKb()
@@ -271,10 +273,27 @@ int main(int argc, char** argv)
         if (!out.open(QIODevice::WriteOnly) || out.write(rtf) != rtf.size())
             return 2;
         out.close();
+        // Two fresh processes: the first reading of one (cold) depends on how fast the system
+        // hands out memory just then, so the better of two is taken, like every other time;
+        // peak memory is the higher of the two.
         Measure m;
-        if (!measure(app.applicationFilePath(), file, m)) {
-            std::printf("measurement failed for %d tasks\n", tasks);
-            return 1;
+        for (int run = 0; run < kProcesses; ++run) {
+            Measure one;
+            if (!measure(app.applicationFilePath(), file, one)) {
+                std::printf("measurement failed for %d tasks\n", tasks);
+                return 1;
+            }
+            if (run == 0) {
+                m = one;
+                continue;
+            }
+            m.bare = std::min(m.bare, one.bare);
+            m.scalar = std::min(m.scalar, one.scalar);
+            m.rich = std::min(m.rich, one.rich);
+            m.cold = std::min(m.cold, one.cold);
+            m.readerOnly = std::min(m.readerOnly, one.readerOnly);
+            m.peakOverInput = std::max(m.peakOverInput, one.peakOverInput);
+            m.peakTotal = std::max(m.peakTotal, one.peakTotal);
         }
         results.append(m);
         std::printf("%6d %6.1f %10.0f %10.0f %10.0f %10.0f %7.2f %7.2f %8d %9.2fx %9.2fx\n", tasks, m.megabytes,
@@ -283,6 +302,7 @@ int main(int argc, char** argv)
         std::printf("%6s the reader alone, into a builder that drops the events: %.0f MB/s\n", "", m.megabytes / m.readerOnly);
     }
     std::printf("read: best of 3 in the same process; cold: the first reading, on memory the process never had\n");
+    std::printf("(each size in %d fresh processes, the better figures of them; peak: the higher)\n", kProcesses);
     std::printf("ratio: read against the vectorised count; ratio1: against the one-byte-a-step count\n");
     std::printf("peak/file: peak memory beyond the loaded input; total/file: the whole process\n");
     std::printf("goals: ratio >= 0.33 (a third of the bare pass), peak < 4.00x the file\n");
