@@ -357,7 +357,10 @@ void RtfTextDocumentBuilder::picture(const RtfPicture& picture, const RtfCharFor
         QBuffer buffer;
         buffer.setData(picture.data);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        // Asked in the format the RTF names, the reader needs no guessing; other bytes are
+        // drawn at once below, as they always were.
+        QImageReader reader(&buffer, picture.format);
+        reader.setDecideFormatFromContent(false);
         const QSize imageSize = reader.canRead() ? reader.size() : QSize();
         if (imageSize.isValid() && !imageSize.isEmpty()) {
             if (size.isEmpty())
