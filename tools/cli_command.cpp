@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "app/tform2.h"
 #include "help/qoba_help_unit.h"
+#include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/scripted_ui.h"
 #include "tools/export_listing.h"
@@ -151,6 +152,9 @@ int CliCommand::runExport(const QStringList& arguments)
     runGuarded(ui, [&] { form1->FormShow(); });
     if (form1->terminateRequested())
         return fail(2, QStringLiteral("Der aktuelle Ordner liegt in keinem Ordner word_import."));
+
+    // No window is ever shown: the source editor needs no layout.
+    form1->Editor->pauseLayout();
 
     qsizetype mark = ui.log.size();
     ui.openAnswers.push_back(document.absoluteFilePath());

@@ -126,7 +126,7 @@ RichEdit::RichEdit(QWidget* parent, ConversionList* conversions)
     installObjectHandler();
 }
 
-RichEdit::~RichEdit() = default;
+RichEdit::~RichEdit() { delete m_paused; } // a paused document has no parent
 
 void RichEdit::setConversions(ConversionList* conversions)
 {
@@ -324,6 +324,14 @@ void RichEdit::loadFromFile(const QString& fileName) { setSourceDocument(m_conve
 void RichEdit::setSourceDocument(std::unique_ptr<QTextDocument> document)
 {
     QTextDocument* taken = document.release();
+    if (m_paused) {
+        // It takes the paused one's place and waits, not laid out, for resumeLayout.
+        taken->setParent(nullptr);
+        taken->setDocumentLayout(new PassiveTextLayout(taken));
+        delete m_paused;
+        m_paused = taken;
+        return;
+    }
     taken->setParent(this);
     setDocument(taken); // the previous document, a child of the editor, is deleted
     installObjectHandler();

@@ -87,11 +87,12 @@ public:
 
     // While paused, the document is not laid out at all (the view shows an empty page): for
     // walks that visit or change a long document in many places, which would otherwise lay
-    // it out again and again. resumeLayout() gives the document back to the view, which lays
-    // it out afresh, lazily. Pauses nest; document() is the view's, sourceDocument() the one
-    // the operations work on. While paused, use the operations on ranges (replaceRange,
-    // copyRangeToClipboard, findText, the object positions), not those on the view's
-    // selection, and do not load.
+    // it out again and again, and for an editor that is never shown. resumeLayout() gives the
+    // document back to the view, which lays it out afresh, lazily. Pauses nest; document() is
+    // the view's, sourceDocument() the one the operations work on. While paused, use the
+    // operations on ranges (replaceRange, copyRangeToClipboard, findText, the object
+    // positions), not those on the view's selection; a document loaded meanwhile replaces the
+    // paused one and is shown when the pause ends.
     void pauseLayout();
     void resumeLayout();
     QTextDocument* sourceDocument() const;
@@ -99,7 +100,7 @@ public:
     // --- loading ---
     // Lines.LoadFromFile: replaces the whole content by the file's content through the
     // conversion list. Throws PlatformError (conversion_list.h); on failure the content is
-    // left as it was.
+    // left as it was. While the layout is paused, the new content waits for its end.
     void loadFromFile(const QString& fileName);
     // Replaces the whole content by the document, which the editor takes over.
     void setSourceDocument(std::unique_ptr<QTextDocument> document);

@@ -218,6 +218,30 @@ TEST(RichEditTest, APausedLayoutGivesTheSameDocumentBackToTheView)
     EXPECT_EQ(editor->document(), source);
 }
 
+TEST(RichEditTest, ADocumentLoadedWhilePausedIsShownWhenThePauseEnds)
+{
+    const auto editor = editorWith(QStringLiteral("alt"));
+    editor->pauseLayout();
+    auto loaded = std::make_unique<QTextDocument>();
+    loaded->setPlainText(QStringLiteral("neu"));
+    QTextDocument* const source = loaded.get();
+    editor->setSourceDocument(std::move(loaded));
+    EXPECT_EQ(editor->sourceDocument(), source);
+    EXPECT_NE(editor->document(), source);
+    EXPECT_EQ(editor->text(), QStringLiteral("neu"));
+    editor->replaceRange(3, 0, QStringLiteral("!"));
+    editor->resumeLayout();
+    ASSERT_EQ(editor->document(), source);
+    EXPECT_EQ(source->parent(), editor.get());
+    EXPECT_EQ(source->toPlainText(), QStringLiteral("neu!"));
+    EXPECT_GT(source->documentLayout()->documentSize().height(), 0);
+
+    // An editor that ends paused takes its document with it (the sanitizers would see a leak).
+    const auto paused = editorWith(QStringLiteral("x"));
+    paused->pauseLayout();
+    paused->setSourceDocument(std::make_unique<QTextDocument>());
+}
+
 TEST(RichEditTest, ShowsAnEmbeddedObjectByItsResultPicture)
 {
     EmbeddedObject object = formula();
