@@ -1,5 +1,6 @@
 // Speed of the rich document on a long document: range copy and paste through the clipboard,
 // marker search and deletion, and the own format's save and load.
+#include "bench/long_rich_document.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/richview/widget/rich_view_edit.h"
 
@@ -12,58 +13,10 @@
 
 namespace {
 
-constexpr int kItems = 200000;
+using benchdoc::kItems;
+using benchdoc::setUpStyles;
 constexpr int kMarkers = 5000;
 constexpr int kRanges = 2000;
-
-void setUpStyles(RVStyle& style)
-{
-    const Qt::GlobalColor colors[] = {Qt::blue, Qt::darkBlue, Qt::darkRed, Qt::darkGreen, Qt::darkGreen};
-    for (int i = 0; i < 5; ++i) {
-        TextStyle t;
-        t.name = QStringLiteral("Style %1").arg(i + 1);
-        t.bold = i < 2;
-        t.italic = i == 2;
-        t.underline = i >= 3 ? RVUnderline::Single : RVUnderline::None;
-        t.jump = i >= 3;
-        t.color = colors[i];
-        style.textStyles.append(t);
-    }
-    ParaStyle centered;
-    centered.alignment = RVAlignment::Center;
-    style.paraStyles.append(centered);
-}
-
-// 200,000 items of about 50 characters, paragraphs of five items in mixed styles, a picture
-// every 500 items and a two-character marker in every 40th item.
-RichDocument makeDocument()
-{
-    RichDocument document;
-    std::vector<RichItem> items;
-    items.reserve(kItems);
-    auto picture = std::make_shared<RichPicture>();
-    picture->format = "png";
-    picture->data = QByteArray(2000, 'p');
-    picture->size = QSize(32, 32);
-    const QString filler = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipisci ");
-    for (int i = 0; i < kItems; ++i) {
-        RichItem item;
-        item.paragraphStart = i % 5 == 0;
-        item.paraNo = (i / 5) % 2;
-        if (i % 500 == 499) {
-            item.styleNo = rvsPicture;
-            item.picture = picture;
-        } else {
-            item.styleNo = i % 6;
-            item.text = filler;
-            if (i % 40 == 7)
-                item.text.replace(20, 2, QStringLiteral("°@"));
-        }
-        items.push_back(std::move(item));
-    }
-    document.insert(0, std::move(items));
-    return document;
-}
 
 void report(const char* what, double value, const char* unit, const char* goal, bool met)
 {
@@ -116,7 +69,7 @@ int main(int argc, char** argv)
     RVStyle style;
     setUpStyles(style);
     RichViewEditor re(style);
-    re.setDocument(makeDocument());
+    re.setDocument(benchdoc::makeDocument(40));
     qint64 textChars = 0;
     for (int i = 0; i < re.itemCount(); ++i)
         textChars += re.document().item(i).text.size();
@@ -172,7 +125,7 @@ int main(int argc, char** argv)
         setUpStyles(viewStyle);
         RichViewEdit view(viewStyle);
         view.resize(700, 500);
-        view.setDocument(makeDocument());
+        view.setDocument(benchdoc::makeDocument(40));
         view.format();
         RVStyle targetStyle;
         RichViewEdit target(targetStyle);

@@ -1,5 +1,6 @@
 // Speed of the rich document editor's view on a long document under the offscreen platform:
 // the first paint, one typed character in the middle, and scrolling by pages.
+#include "bench/long_rich_document.h"
 #include "platform/richview/widget/rich_view_edit.h"
 #include "platform/richview/widget/rich_view_layout.h"
 #include "platform/richview/widget/rich_view_picture_cache.h"
@@ -16,62 +17,8 @@
 
 namespace {
 
-constexpr int kItems = 200000;
-
-void setUpStyles(RVStyle& style)
-{
-    const Qt::GlobalColor colors[] = {Qt::blue, Qt::darkBlue, Qt::darkRed, Qt::darkGreen, Qt::darkGreen};
-    for (int i = 0; i < 5; ++i) {
-        TextStyle t;
-        t.name = QStringLiteral("Style %1").arg(i + 1);
-        t.bold = i < 2;
-        t.italic = i == 2;
-        t.underline = i >= 3 ? RVUnderline::Single : RVUnderline::None;
-        t.jump = i >= 3;
-        t.color = colors[i];
-        style.textStyles.append(t);
-    }
-    ParaStyle centered;
-    centered.alignment = RVAlignment::Center;
-    style.paraStyles.append(centered);
-}
-
-// 200,000 items of about 50 characters in paragraphs of five items in mixed styles, a
-// 32 x 32 PNG picture every 500 items.
-RichDocument makeDocument()
-{
-    QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    auto picture = std::make_shared<RichPicture>();
-    picture->format = "png";
-    picture->data = png;
-    picture->size = QSize(32, 32);
-    RichDocument document;
-    std::vector<RichItem> items;
-    items.reserve(kItems);
-    const QString filler = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipisci ");
-    for (int i = 0; i < kItems; ++i) {
-        RichItem item;
-        item.paragraphStart = i % 5 == 0;
-        item.paraNo = (i / 5) % 2;
-        if (i % 500 == 499) {
-            item.styleNo = rvsPicture;
-            item.picture = picture;
-        } else {
-            item.styleNo = i % 6;
-            item.text = filler;
-        }
-        items.push_back(std::move(item));
-    }
-    document.insert(0, std::move(items));
-    return document;
-}
+using benchdoc::kItems;
+using benchdoc::setUpStyles;
 
 void report(const char* what, double value, const char* unit, const char* goal, bool met)
 {
@@ -101,7 +48,7 @@ int main(int argc, char** argv)
     edit.resize(800, 600);
     edit.show();
     QApplication::processEvents();
-    RichDocument document = makeDocument();
+    RichDocument document = benchdoc::makeDocument();
     std::printf("document: %d items\n", document.itemCount());
 
     // 1. From handing the document over to the first painted view.

@@ -521,19 +521,36 @@ Position deleteRange(RichViewEditorPrivate& d, Position a, Position b, int typin
 
 } // namespace
 
+void RichViewEditor::removeSelectedForInsert()
+{
+    if (!hasSelection())
+        return;
+    const auto [a, b] = d->ordered();
+    const Position caret = deleteRange(*d, a, b, currentTextStyle());
+    d->setCaret(caret.item, caret.offset);
+}
+
+void RichViewEditor::reportEdit(int firstItem, int lastItem)
+{
+    onItemsChanged(firstItem, lastItem);
+    onSelectionChanged();
+    change();
+}
+
+void RichViewEditor::reportDirtyEdit()
+{
+    const auto [first, last] = d->takeDirty();
+    reportEdit(first, last);
+}
+
 void RichViewEditor::deleteSelection()
 {
     if (m_readOnly || !hasSelection())
         return;
     d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutDelete"));
-    const auto [a, b] = d->ordered();
-    const Position caret = deleteRange(*d, a, b, currentTextStyle());
-    d->setCaret(caret.item, caret.offset);
-    const auto [first, last] = d->takeDirty();
-    onItemsChanged(first, last);
-    onSelectionChanged();
-    change();
+    removeSelectedForInsert();
+    reportDirtyEdit();
 }
 
 namespace {
@@ -708,11 +725,7 @@ void RichViewEditor::insertText(const QString& text)
     if (!d->step)
         d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutTyping"));
-    if (hasSelection()) {
-        const auto [a, b] = d->ordered();
-        const Position caret = deleteRange(*d, a, b, currentTextStyle());
-        d->setCaret(caret.item, caret.offset);
-    }
+    removeSelectedForInsert();
     const int style = currentTextStyle();
     const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     for (qsizetype l = 0; l < lines.size(); ++l) {
@@ -738,10 +751,7 @@ void RichViewEditor::insertText(const QString& text)
         items.push_back(std::move(item));
         insertAtCaret(*d, std::move(items));
     }
-    const auto [first, last] = d->takeDirty();
-    onItemsChanged(first, last);
-    onSelectionChanged();
-    change();
+    reportDirtyEdit();
 }
 
 void RichViewEditor::insertParagraphBreak()
@@ -751,11 +761,7 @@ void RichViewEditor::insertParagraphBreak()
     if (!d->step)
         d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutInsertParaBreak"));
-    if (hasSelection()) {
-        const auto [a, b] = d->ordered();
-        const Position caret = deleteRange(*d, a, b, currentTextStyle());
-        d->setCaret(caret.item, caret.offset);
-    }
+    removeSelectedForInsert();
     RichItem fresh;
     fresh.styleNo = currentTextStyle();
     if (d->count() == 0) {
@@ -807,10 +813,7 @@ void RichViewEditor::insertParagraphBreak()
             d->setCaret(c + 1, 1);
         }
     }
-    const auto [first, last] = d->takeDirty();
-    onItemsChanged(first, last);
-    onSelectionChanged();
-    change();
+    reportDirtyEdit();
 }
 
 void RichViewEditor::insertLineBreak()
@@ -820,11 +823,7 @@ void RichViewEditor::insertLineBreak()
     if (!d->step)
         d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutInsertLineBreak"));
-    if (hasSelection()) {
-        const auto [a, b] = d->ordered();
-        const Position caret = deleteRange(*d, a, b, currentTextStyle());
-        d->setCaret(caret.item, caret.offset);
-    }
+    removeSelectedForInsert();
     RichItem fresh;
     fresh.styleNo = currentTextStyle();
     fresh.paragraphStart = false;
@@ -884,10 +883,7 @@ void RichViewEditor::insertLineBreak()
             d->setCaret(c + 1, 1);
         }
     }
-    const auto [first, last] = d->takeDirty();
-    onItemsChanged(first, last);
-    onSelectionChanged();
-    change();
+    reportDirtyEdit();
 }
 
 bool RichViewEditor::insertControl(const QString& name, std::unique_ptr<RichControl> control, int vAlign)
@@ -895,11 +891,7 @@ bool RichViewEditor::insertControl(const QString& name, std::unique_ptr<RichCont
     if (m_readOnly || !control)
         return false;
     StepScope scope(*d, QStringLiteral("rvutInsert"));
-    if (hasSelection()) {
-        const auto [a, b] = d->ordered();
-        const Position caret = deleteRange(*d, a, b, currentTextStyle());
-        d->setCaret(caret.item, caret.offset);
-    }
+    removeSelectedForInsert();
     if (QWidget* widget = control->widget()) {
         // Hidden until the item's "visible" property shows it; without a view it has no parent.
         widget->hide();
@@ -914,9 +906,7 @@ bool RichViewEditor::insertControl(const QString& name, std::unique_ptr<RichCont
     std::vector<RichItem> items;
     items.push_back(std::move(item));
     const auto [first, last] = insertAtCaret(*d, std::move(items));
-    onItemsChanged(first, last);
-    onSelectionChanged();
-    change();
+    reportEdit(first, last);
     return true;
 }
 
@@ -934,15 +924,9 @@ void RichViewEditor::insertOwnedFragment(RichDocument copy, const RVStyle& fragm
     normalize(copy);
     StyleMerger(fragmentStyle, m_style).apply(copy);
     StepScope scope(*d, QStringLiteral("rvutInsert"));
-    if (hasSelection()) {
-        const auto [a, b] = d->ordered();
-        const Position caret = deleteRange(*d, a, b, currentTextStyle());
-        d->setCaret(caret.item, caret.offset);
-    }
+    removeSelectedForInsert();
     const auto [first, last] = insertAtCaret(*d, takeAll(copy));
-    onItemsChanged(first, last);
-    onSelectionChanged();
-    change();
+    reportEdit(first, last);
 }
 
 void RichViewEditor::applyTextStyle(int styleNo)

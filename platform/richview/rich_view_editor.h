@@ -184,6 +184,12 @@ protected:
     virtual void onChange() {}
 
 private:
+    // The shared frame of an edit step: the selection deleted first (the caret where it began),
+    // the changed items, the selection and the change reported last.
+    void removeSelectedForInsert();
+    void reportEdit(int firstItem, int lastItem);
+    void reportDirtyEdit();
+
     RVStyle& m_style;
     std::unique_ptr<RichViewEditorPrivate> d;
     bool m_readOnly = false;
