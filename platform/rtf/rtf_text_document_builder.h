@@ -19,8 +19,10 @@ class QTextTable;
 
 // Properties that keep in a QTextDocument what Qt's formats have no place for, so that
 // RtfTextDocumentWriter can give it back. Pictures keep their bytes as they came (a
-// QTextImageFormat with kPictureFormatProperty / kPictureDataProperty; the drawn image is a
-// document resource under the format's name). Embedded objects: see embedded_object.h.
+// QTextImageFormat with kPictureFormatProperty / kPictureDataProperty). The document resource
+// under the format's name is the same bytes for PNG, JPEG and BMP, which the view decodes when
+// it draws them, and the drawn image for any other picture. Embedded objects: see
+// embedded_object.h.
 inline constexpr int kPictureFormatProperty = QTextFormat::UserProperty + 2;  // QByteArray
 inline constexpr int kPictureDataProperty = QTextFormat::UserProperty + 3;    // QByteArray
 inline constexpr int kPictureSourceSizeProperty = QTextFormat::UserProperty + 4; // QSize, \picw/\pich

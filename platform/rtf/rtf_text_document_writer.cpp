@@ -379,11 +379,10 @@ const Writer::FragmentStyle& Writer::fragmentStyle(int formatIndex, const QTextC
     } else if (cf.isImageFormat()) {
         style.kind = FragmentStyle::Kind::Image;
     } else {
-        RtfWriter& out = m_out;
-        const qsizetype before = out.body().size();
+        const qsizetype before = m_out.body().size();
         writeCharFormat(cf);
-        style.words = out.body().sliced(before);
-        out.body().truncate(before);
+        style.words = m_out.body().sliced(before);
+        m_out.body().truncate(before);
         style.charset = cf.intProperty(kFontCharsetProperty);
     }
     if (cf.isAnchor())
@@ -433,11 +432,12 @@ void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
+        // Valid until the next style is added, which is not before the next fragment.
         const int formatIndex = fragment.charFormatIndex();
-        const FragmentStyle* style = nullptr;
-        auto cached = m_fragmentStyles.constFind(formatIndex);
-        style = cached != m_fragmentStyles.cend() ? &*cached : &fragmentStyle(formatIndex, fragment.charFormat());
-        const QString& fragmentHref = style->href;
+        const auto cached = m_fragmentStyles.constFind(formatIndex);
+        const FragmentStyle& style
+            = cached != m_fragmentStyles.cend() ? *cached : fragmentStyle(formatIndex, fragment.charFormat());
+        const QString& fragmentHref = style.href;
         if (linkOpen && fragmentHref != href) {
             m_out.raw("}}}");
             linkOpen = false;
@@ -452,7 +452,7 @@ void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
             m_out.raw("\"}{\\fldrslt{");
             linkOpen = true;
         }
-        writeFragment(fragment, *style);
+        writeFragment(fragment, style);
     }
     if (linkOpen)
         m_out.raw("}}}");
