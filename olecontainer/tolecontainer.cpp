@@ -446,10 +446,10 @@ QByteArray TOleContainer::dataBytes() const
         OleError::raiseEmptyContainer();
     QByteArray image;
     if (m_copyOnSave) {
-        // A fresh copy of the whole storage. The flat image is copied byte for byte: the
-        // importing product recreates the object from exactly the bytes that came.
-        CompoundFile::validate(m_storage);
-        image = QByteArray(m_storage.constData(), m_storage.size());
+        // A copy of the whole storage, checked as a copy through the storage would be. The flat
+        // image goes byte for byte: the importing product recreates the object from exactly the
+        // bytes that came. The bytes never change in place, so the copy may share them.
+        image = OleObject::checkedStorage(m_storage);
     } else {
         image = m_storage;
     }
@@ -481,7 +481,7 @@ void TOleContainer::LoadData(QIODevice& stream)
         // A stream that ends early leaves a shorter image, which the storage check refuses.
         const QByteArray image = readUpTo(stream, size);
         std::unique_ptr<OleObject> object = OleObject::load(image);
-        m_storage = image;
+        m_storage = object->storage();
         m_oleObject = std::move(object);
         // Only the icon aspect is taken as such; in the old layout these bytes are the right
         // and bottom of the bounds, which then give the content aspect.

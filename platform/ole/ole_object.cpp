@@ -5,7 +5,6 @@
 #include "platform/ole/ole_clipboard.h"
 #include "platform/ole/ole_error.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -40,21 +39,16 @@ public:
         if (m_entries.size() >= kMaxCachedObjects)
             dropOldest();
         entry.age = ++m_clock;
-        m_entries.insert(key(storage), entry);
+        m_entries.insert(storage, entry);
     }
 
     const CachedPresentation* find(const QByteArray& storage) const
     {
-        auto it = m_entries.constFind(key(storage));
+        auto it = m_entries.constFind(storage);
         return it == m_entries.constEnd() ? nullptr : &it.value();
     }
 
 private:
-    static QByteArray key(const QByteArray& storage)
-    {
-        return QCryptographicHash::hash(storage, QCryptographicHash::Sha256);
-    }
-
     void dropOldest()
     {
         const quint64 limit = m_clock - quint64(m_entries.size() / 2);
@@ -63,6 +57,59 @@ private:
     }
 
     QHash<QByteArray, CachedPresentation> m_entries;
+    quint64 m_clock = 0;
+};
+
+// Storages found valid, with the class their "\1CompObj" stream names. Opening a compound file
+// costs far more than hashing and comparing its bytes, and a copy of an object (the clipboard,
+// a lesson body) brings the same bytes again. The key is kept as the block the copies share.
+constexpr qsizetype kMaxKnownStorages = 4096;
+constexpr qsizetype kMaxKnownBytes = qsizetype(256) << 20;
+
+class KnownStorages {
+public:
+    static KnownStorages& instance()
+    {
+        static KnownStorages known;
+        return known;
+    }
+
+    // The shared bytes and the class of a valid storage; throws the OLE error for an invalid one.
+    std::pair<QByteArray, QString> check(const QByteArray& storage)
+    {
+        auto it = m_entries.find(storage);
+        if (it == m_entries.end()) {
+            CompoundFile::validate(storage);
+            if (m_entries.size() >= kMaxKnownStorages || m_bytes + storage.size() > kMaxKnownBytes)
+                dropOldest();
+            it = m_entries.insert(storage, Entry {CompoundFile::progId(storage), 0});
+            m_bytes += storage.size();
+        }
+        it->age = ++m_clock;
+        return {it.key(), it->className};
+    }
+
+private:
+    struct Entry {
+        QString className;
+        quint64 age = 0;
+    };
+
+    void dropOldest()
+    {
+        const quint64 limit = m_clock - quint64(m_entries.size() / 2);
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->age <= limit) {
+                m_bytes -= it.key().size();
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    QHash<QByteArray, Entry> m_entries;
+    qsizetype m_bytes = 0;
     quint64 m_clock = 0;
 };
 
@@ -108,10 +155,10 @@ std::unique_ptr<OleObject> OleObject::createFromFile(const QString& fileName)
 
 std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
 {
-    CompoundFile::validate(storage);
+    auto [shared, className] = KnownStorages::instance().check(storage);
     std::unique_ptr<OleObject> object(new OleObject);
-    object->m_storage = storage;
-    object->m_className = CompoundFile::progId(storage);
+    object->m_storage = std::move(shared);
+    object->m_className = std::move(className);
     if (const CachedPresentation* cached = PresentationCache::instance().find(storage)) {
         if (object->m_className.isEmpty())
             object->m_className = cached->className;
@@ -120,6 +167,11 @@ std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
         object->m_contentExtent = cached->contentExtent;
     }
     return object;
+}
+
+QByteArray OleObject::checkedStorage(const QByteArray& storage)
+{
+    return KnownStorages::instance().check(storage).first;
 }
 
 std::optional<QSize> OleObject::extent(int aspect) const

@@ -19,6 +19,9 @@ class QRect;
 // and the pictures its cache holds for the content and the icon aspect. There are no object
 // servers here: an object cannot be opened and lists no verbs.
 //
+// Storages this process has checked lately are remembered with their class (a copy streamed
+// from one document into another is not opened a second time), and their copies share one block.
+//
 // The pictures live in a cache of this process keyed by the storage's bytes, the stand-in's
 // counterpart of OLE's presentation cache: an object loaded from a storage this process has
 // seen before (a copy streamed into another document) shows the same picture; any other shows
@@ -38,6 +41,9 @@ public:
     static std::unique_ptr<OleObject> createFromFile(const QString& fileName);
     // Loads an object from its storage. Throws the OLE error for an invalid storage.
     static std::unique_ptr<OleObject> load(const QByteArray& storage);
+    // The storage's bytes checked as load checks them: the OLE error for an invalid storage,
+    // else the same bytes, shared with every other copy of them this process checked lately.
+    static QByteArray checkedStorage(const QByteArray& storage);
 
     const QByteArray& storage() const { return m_storage; }
     QString className() const { return m_className; }
