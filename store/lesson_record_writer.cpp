@@ -5,7 +5,6 @@
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/ui.h"
 
-#include <QBuffer>
 #include <QVariantList>
 
 #include <optional>
@@ -129,14 +128,11 @@ void LessonRecordWriter::StoreEditorDocument(RichViewEditor& editor, DataField& 
     if (!editor.modified())
         return;
     editor.deleteUnusedStyles(true, true, true);
-    QByteArray bytes;
-    {
-        QBuffer stream(&bytes);
-        stream.open(QIODevice::WriteOnly);
-        editor.saveRVF(stream, false); // as before: a short save is not looked at
-    }
+    // What a save into a stream would write, taken without the stream's copy; a short save is
+    // not looked at.
+    QByteArray bytes = editor.saveRVFBytes();
     // The whole stream goes into the blob, as loading the field from it would put it there,
-    // but without the room the stream grew into: the table keeps every body until the export
+    // but without the room the writer grew into: the table keeps every body until the export
     // is written.
     bytes.squeeze();
     field.setAsBytes(bytes);

@@ -2,8 +2,10 @@
 
 int TableDefinition::indexOf(const QString& fieldName) const
 {
+    // The case is folded a UTF-16 unit at a time, so names of other lengths never match; the
+    // length test spares the fold for most fields.
     for (int i = 0; i < fields.size(); ++i) {
-        if (fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (fields[i].name.size() == fieldName.size() && fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

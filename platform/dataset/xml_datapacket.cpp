@@ -239,9 +239,16 @@ QByteArray propertyTypeName(const DataProperty& property)
 // Writer
 
 // Standard Base64 with padding, appended in place: the bodies are most of an export file.
+// Twelve bits, two characters, are looked up at a time.
 void appendBase64(QByteArray& out, QByteArrayView bytes)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const auto kPairs = [] {
+        std::array<std::array<char, 2>, 4096> pairs {};
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = {kAlphabet[i >> 6], kAlphabet[i & 0x3F]};
+        return pairs;
+    }();
     const qsizetype start = out.size();
     out.resize(start + (bytes.size() + 2) / 3 * 4);
     char* to = out.data() + start;
@@ -249,10 +256,8 @@ void appendBase64(QByteArray& out, QByteArrayView bytes)
     qsizetype i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const quint32 triple = (quint32(from[i]) << 16) | (quint32(from[i + 1]) << 8) | from[i + 2];
-        to[0] = kAlphabet[(triple >> 18) & 0x3F];
-        to[1] = kAlphabet[(triple >> 12) & 0x3F];
-        to[2] = kAlphabet[(triple >> 6) & 0x3F];
-        to[3] = kAlphabet[triple & 0x3F];
+        std::memcpy(to, kPairs[triple >> 12].data(), 2);
+        std::memcpy(to + 2, kPairs[triple & 0xFFF].data(), 2);
         to += 4;
     }
     const qsizetype rest = bytes.size() - i;

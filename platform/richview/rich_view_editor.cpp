@@ -1204,6 +1204,15 @@ bool RichViewEditor::saveRVF(QIODevice& device, bool selectionOnly) const
     return device.write(bytes) == bytes.size();
 }
 
+QByteArray RichViewEditor::saveRVFBytes() const
+{
+    try {
+        return RvfWriter::write(d->document, m_style, m_rvfOptions);
+    } catch (const PlatformError&) {
+        return QByteArray();
+    }
+}
+
 void RichViewEditor::loadRVF(QIODevice& device)
 {
     // A buffer in memory (how lesson bodies come) is read in place instead of copied.

@@ -152,6 +152,9 @@ public:
     // Writes the whole document (or the selection) in the document's own format under the
     // editor's RVFOptions. Returns false when it could not write everything.
     bool saveRVF(QIODevice& device, bool selectionOnly) const;
+    // The whole document as saveRVF writes it, handed over without a stream; empty when it
+    // could not be written.
+    QByteArray saveRVFBytes() const;
     // Replaces the document by the one read, and each style list the file carries replaces the
     // sheet's; document properties only with rvfoLoadDocProperties. Throws PlatformError on
     // damaged input (see RvfReader) and then changes nothing.

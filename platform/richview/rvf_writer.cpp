@@ -272,6 +272,28 @@ void writeItems(Sink& s, const RichDocument& document, RVFOptions options)
         writeItem(s, document.item(i), options);
 }
 
+// About what the items take, so that the array is sized once: text and pictures make up most
+// of a document, controls stream what they hold (a few kilobytes for an object).
+qsizetype sizeEstimate(const RichDocument& document)
+{
+    qsizetype size = 0;
+    for (int i = 0; i < document.itemCount(); ++i) {
+        const RichItem& item = document.item(i);
+        size += 64 + 2 * (item.text.size() + item.jumpTarget.size());
+        if (item.picture)
+            size += item.picture->format.size() + item.picture->data.size();
+        if (item.control)
+            size += 4096;
+        if (item.table) {
+            for (const auto& row : item.table->rows) {
+                for (const RichTableCell& cell : row)
+                    size += 16 + (cell.document ? sizeEstimate(*cell.document) : 0);
+            }
+        }
+    }
+    return size;
+}
+
 template <typename Body>
 void section(Sink& s, rvf::SectionTag tag, Body body)
 {
@@ -286,8 +308,9 @@ void section(Sink& s, rvf::SectionTag tag, Body body)
 QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, RVFOptions options)
 {
     QByteArray out;
-    // Text dominates: reserve for it once instead of growing through many reallocations.
-    out.reserve(qsizetype(document.itemCount()) * 128 + 4096);
+    // Reserved once instead of growing through many reallocations.
+    out.reserve(sizeEstimate(document) + qsizetype(style.textStyles.size()) * 160
+        + qsizetype(style.paraStyles.size()) * 96 + 4096);
     {
     Sink s(out);
 
