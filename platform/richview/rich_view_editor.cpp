@@ -1230,9 +1230,7 @@ void RichViewEditor::loadRVF(QIODevice& device)
 
 QMimeData* RichViewEditor::createMimeDataForSelection() const
 {
-    RichDocument fragment = selectionDocument();
-    QByteArray own = RvfWriter::write(fragment, m_style, m_rvfOptions | kDefaultRVFOptions);
-    return new RichViewMimeData(std::move(own), std::move(fragment), m_style);
+    return new RichViewMimeData(selectionDocument(), m_style, m_rvfOptions | kDefaultRVFOptions);
 }
 
 void RichViewEditor::copy() const
@@ -1255,6 +1253,11 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
         return;
     const QString own = QString::fromLatin1(kRichViewMime);
     if (data.hasFormat(own)) {
+        if (const auto* copied = qobject_cast<const RichViewMimeData*>(&data)) {
+            // Copied in this process: the fragment itself instead of its bytes read back.
+            insertOwnedFragment(copied->fragment().clone(), copied->style());
+            return;
+        }
         RvfContent content = RvfReader::read(data.data(own), kDefaultRVFOptions);
         if (content.contentFlags & rvf::kHasTextStyles) {
             insertOwnedFragment(std::move(content.document), content.style);

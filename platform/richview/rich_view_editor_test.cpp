@@ -441,6 +441,42 @@ TEST_F(ClipboardTest, CopiedRangeArrivesWholeWithMergedStyles)
     EXPECT_TRUE(mime->data(QString::fromLatin1(kRtfMime)).startsWith("{\\rtf1"));
 }
 
+TEST_F(ClipboardTest, CopyPastedInThisProcessEqualsItsOwnFormatReadBack)
+{
+    TextStyle heading;
+    heading.bold = true;
+    heading.color = Qt::blue;
+    style.textStyles.append(heading);
+    ParaStyle centered;
+    centered.alignment = RVAlignment::Center;
+    style.paraStyles.append(centered);
+    RichItem title = text("Titel", 1);
+    title.paraNo = 1;
+    editor.setDocument(document(text("davor"), std::move(title), picture(), control(QStringLiteral("Formel")),
+                                table(2, 2, 1), text("danach")));
+    editor.selectRange(1, 3, 5, 4);
+    editor.copy();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    target.paste();
+
+    // The same copy as another program would hand it over: only the own format's bytes.
+    QMimeData bytesOnly;
+    bytesOnly.setData(QString::fromLatin1(kRichViewMime), copied->data(QString::fromLatin1(kRichViewMime)));
+    RVStyle otherStyle;
+    RichViewEditor other(otherStyle);
+    other.pasteMimeData(bytesOnly);
+
+    QBuffer pasted;
+    pasted.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(target.saveRVF(pasted, false));
+    QBuffer readBack;
+    readBack.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(other.saveRVF(readBack, false));
+    EXPECT_EQ(pasted.data(), readBack.data());
+    EXPECT_EQ(layout(target.document()), QStringLiteral("tel/|/|¶|¶dan"));
+}
+
 TEST_F(ClipboardTest, PartOfATextItemIsCopied)
 {
     editor.setDocument(document(text("Hallo Welt"), text("zweite")));

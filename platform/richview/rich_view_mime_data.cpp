@@ -2,9 +2,10 @@
 
 #include "platform/richview/rich_document_rtf.h"
 #include "platform/richview/rich_view_editor.h"
+#include "platform/richview/rvf_writer.h"
 
-RichViewMimeData::RichViewMimeData(QByteArray ownFormat, RichDocument fragment, const RVStyle& style)
-    : m_ownFormat(std::move(ownFormat)), m_fragment(std::move(fragment)), m_style(style)
+RichViewMimeData::RichViewMimeData(RichDocument fragment, const RVStyle& style, RVFOptions ownFormatOptions)
+    : m_fragment(std::move(fragment)), m_style(style), m_ownFormatOptions(ownFormatOptions)
 {
 }
 
@@ -17,8 +18,13 @@ bool RichViewMimeData::hasFormat(const QString& mimeType) const { return formats
 
 QVariant RichViewMimeData::retrieveData(const QString& mimeType, QMetaType type) const
 {
-    if (mimeType == QLatin1String(kRichViewMime))
+    if (mimeType == QLatin1String(kRichViewMime)) {
+        if (!m_ownFormatMade) {
+            m_ownFormat = RvfWriter::write(m_fragment, m_style, m_ownFormatOptions);
+            m_ownFormatMade = true;
+        }
         return m_ownFormat;
+    }
     if (mimeType == QLatin1String(kRtfMime)) {
         if (!m_rtfMade) {
             m_rtf = richDocumentToRtf(m_fragment, m_style);
