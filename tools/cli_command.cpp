@@ -149,9 +149,16 @@ int CliCommand::runExport(const QStringList& arguments)
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
 
+    // Each end of the run, from here on, goes through the finisher with the forms still alive.
+    const auto finish = [this](int status) {
+        if (m_finish)
+            m_finish(status);
+        return status;
+    };
+
     runGuarded(ui, [&] { form1->FormShow(); });
     if (form1->terminateRequested())
-        return fail(2, QStringLiteral("Der aktuelle Ordner liegt in keinem Ordner word_import."));
+        return finish(fail(2, QStringLiteral("Der aktuelle Ordner liegt in keinem Ordner word_import.")));
 
     // No window is ever shown: the source editor needs no layout.
     form1->Editor->pauseLayout();
@@ -160,12 +167,12 @@ int CliCommand::runExport(const QStringList& arguments)
     ui.openAnswers.push_back(document.absoluteFilePath());
     runGuarded(ui, [&] { form1->WordBtnClick(); });
     if (const QStringList errors = linesSince(ui, mark, QStringLiteral("error: ")); !errors.isEmpty())
-        return fail(2, errors.front());
+        return finish(fail(2, errors.front()));
 
     mark = ui.log.size();
     runGuarded(ui, [&] { form1->RunBtnClick(); });
     if (const QStringList errors = linesSince(ui, mark, QStringLiteral("error: ")); !errors.isEmpty())
-        return fail(2, errors.front());
+        return finish(fail(2, errors.front()));
 
     form1->EUser->setText(*user);
     form1->EFach->setText(*subject);
@@ -182,11 +189,11 @@ int CliCommand::runExport(const QStringList& arguments)
     const bool stopped = !linesSince(ui, mark, QStringLiteral("message: ")).isEmpty();
     const QString written = ui.lastSaveDialog.fileName;
     if (!saved || failed || written.isEmpty() || !QFileInfo::exists(written))
-        return fail(1, QStringLiteral("Es wurde keine Exportdatei geschrieben."));
+        return finish(fail(1, QStringLiteral("Es wurde keine Exportdatei geschrieben.")));
     m_out(QDir::toNativeSeparators(written));
     if (stopped)
-        return fail(1, QStringLiteral("Der Lauf wurde angehalten; die Exportdatei enthält nur die Lektionen bis dahin."));
-    return 0;
+        return finish(fail(1, QStringLiteral("Der Lauf wurde angehalten; die Exportdatei enthält nur die Lektionen bis dahin.")));
+    return finish(0);
 }
 
 int CliCommand::runInspect(const QStringList& arguments)

@@ -18,6 +18,13 @@ public:
 
     int run(const QStringList& arguments);
 
+    // Called with the exit status once an export run has written all its lines and files, while
+    // its documents still exist. A program that ends there (flushing its streams and leaving
+    // without destroying them) saves the teardown of every document; a finisher that returns
+    // lets the run end as usual.
+    using Finisher = std::function<void(int status)>;
+    void setFinisher(Finisher finisher) { m_finish = std::move(finisher); }
+
     static QString usage();
 
 private:
@@ -27,4 +34,5 @@ private:
 
     LineWriter m_out;
     LineWriter m_err;
+    Finisher m_finish;
 };

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -143,6 +146,46 @@ TEST_F(CliTest, TheSampleDocumentIsExportedAndInspected)
         EXPECT_TRUE(listing.contains(QString::fromUtf8(expected))) << expected << "\n" << listing.toStdString();
     EXPECT_FALSE(listing.contains(QStringLiteral("aufgabe=")));
     EXPECT_FALSE(listing.contains(QStringLiteral("°@")));
+}
+
+TEST_F(CliTest, TheFinisherGetsTheStatusOnceEverythingIsWritten)
+{
+    // The program ends in the finisher without tearing down: by then every line must be out and
+    // the export file complete.
+    const QString sample = testpaths::sourceDir() + QStringLiteral("/data/sample/aufgaben_beispiel.rtf");
+    const QString empty = write(QStringLiteral("ohne.rtf"), "{\\rtf1\\ansi Nur Text\\par}");
+    const struct {
+        QString document;
+        int status;
+    } cases[] = {{sample, 0}, {empty, 1}, {wordImport + QStringLiteral("/fehlt.rtf"), 2}};
+    for (const auto& c : cases) {
+        std::vector<int> statuses;
+        QStringList outAtFinish;
+        QStringList errAtFinish;
+        qint64 sizeAtFinish = -1;
+        QStringList lines;
+        QStringList errors;
+        CliCommand command([&](const QString& line) { lines.append(line); }, [&](const QString& line) { errors.append(line); });
+        command.setFinisher([&](int status) {
+            statuses.push_back(status);
+            outAtFinish = lines;
+            errAtFinish = errors;
+            if (!lines.isEmpty())
+                sizeAtFinish = QFileInfo(lines.front()).size();
+        });
+        const int status = command.run(QStringList{QStringLiteral("export"), c.document} + kUserAndSubject);
+        EXPECT_EQ(status, c.status) << c.document.toStdString();
+        if (c.status == 2 && statuses.empty())
+            continue; // refused before any document was made: nothing to save at the end
+        ASSERT_EQ(statuses, std::vector<int>{c.status}) << c.document.toStdString();
+        EXPECT_EQ(outAtFinish, lines);
+        EXPECT_EQ(errAtFinish, errors);
+        if (c.status == 0) {
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_GT(sizeAtFinish, 0);
+            EXPECT_EQ(sizeAtFinish, QFileInfo(lines.front()).size());
+        }
+    }
 }
 
 TEST_F(CliTest, FormulaObjectsTravelAsContainersIntoTheExportFile)

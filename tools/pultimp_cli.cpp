@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -28,6 +29,13 @@ int main(int argc, char** argv)
     CliCommand command(
         [](const QString& line) { std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData()); },
         [](const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); });
+    // Once an export's lines are out and its file is written and closed, nothing is left to lose:
+    // the process ends without taking its documents, windows and Qt apart piece by piece.
+    command.setFinisher([](int status) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    });
     const int status = command.run(arguments);
     std::fflush(stdout);
     return status;

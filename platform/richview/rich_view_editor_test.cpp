@@ -75,6 +75,39 @@ TEST_F(EditorTest, SearchGoesForwardFromTheCaretWithoutRegardToCase)
     EXPECT_FALSE(editor.searchText(QStringLiteral("und")));
 }
 
+TEST_F(EditorTest, SearchFindsWhatASearchWithoutRegardToCaseFinds)
+{
+    // Needles without case variants take a case-sensitive search; every needle must find the
+    // place a search without regard to case finds.
+    struct Case {
+        const char* haystack;
+        const char* needle;
+    };
+    const Case cases[] = {
+        {"Aufgabe °@ eins", "°@"},        {"12 °@ 34", "°@"},          {"nur Text", "°@"},
+        {"Straße STRASSE", "ß"},          {"GROẞ und groß", "ß"},      {"GROẞ", "ß"},
+        {"Straße", "ẞ"},                  {"Mädchen MÄDCHEN", "ä"},    {"ÄRGER", "ä"},
+        {"Öl und öl", "Ö"},               {"x 2024 y", "2024"},        {"a+b=c; (d)", "=c;"},
+        {"#1 § 3 € 4", "§ 3 €"},          {"K Kelvin \u212a", "k"},   {"\u212a", "k"},
+        {"ǅ ǆ Ǆ", "ǆ"},                   {"ςσΣ", "σ"},                {"text--ende", "--"},
+        {"\u00b5 und \u03bc", "\u03bc"}, {"ﬁ fi", "fi"},              {"Ende °", "°@"},
+    };
+    for (const Case& c : cases) {
+        const QString haystack = QString::fromUtf8(c.haystack);
+        const QString needle = QString::fromUtf8(c.needle);
+        editor.setDocument(document(text(haystack)));
+        editor.selectRange(0, 1, 0, 1);
+        const qsizetype expected = haystack.indexOf(needle, 0, Qt::CaseInsensitive);
+        const bool found = editor.searchText(needle);
+        EXPECT_EQ(found, expected >= 0) << c.haystack << " / " << c.needle;
+        if (found && expected >= 0) {
+            const RVSelection s = editor.selectionBounds();
+            EXPECT_EQ(std::tie(s.startOffset, s.endOffset), std::make_tuple(int(expected) + 1, int(expected + needle.size()) + 1))
+                << c.haystack << " / " << c.needle;
+        }
+    }
+}
+
 TEST_F(EditorTest, DeleteSelectionRemovesCharactersAndMergesParagraphs)
 {
     struct Case {
