@@ -4,7 +4,6 @@
 #include "platform/dataset/data_field.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/ui.h"
-#include "store/date_time_round_trip.h"
 
 #include <QVariantList>
 
@@ -32,6 +31,7 @@ LessonRecordWriter::LessonRecordWriter(
     , m_ui(ui)
     , m_formats(formats)
     , m_clock(clock)
+    , m_roundTrip(formats)
 {
 }
 
@@ -45,9 +45,8 @@ TDateTime LessonRecordWriter::now() const
         DateTimeFormats formats;
         TDateTime value = 0.0;
     };
-    const DateTimeRoundTrip roundTrip(m_formats);
-    if (roundTrip.direct())
-        return roundTrip.convert(toTDateTime(m_clock.now()));
+    if (m_roundTrip.direct())
+        return m_roundTrip.convert(toTDateTime(m_clock.now()));
     static std::optional<ReadBack> last;
     const QString text = dateTimeToText(toTDateTime(m_clock.now()), m_formats);
     if (!last || last->text != text || last->formats.shortDate != m_formats.shortDate
@@ -60,7 +59,7 @@ void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const 
     const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
 {
     LessonTime = StartTime + TaskNumber / 10000.0;
-    LessonTime = DateTimeRoundTrip(m_formats).convert(LessonTime);
+    LessonTime = m_roundTrip.convert(LessonTime);
 
     const bool found = m_QDX.locate(QStringLiteral("Clausur; Lesson; Indent"),
         QVariantList { QVariant(kZeroDateTime), QVariant(LessonTime), QVariant(QStringLiteral("L")) });

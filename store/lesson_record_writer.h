@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/date_time.h"
+#include "store/date_time_round_trip.h"
 
 #include <QString>
 
@@ -47,4 +48,5 @@ private:
     Ui& m_ui;
     const DateTimeFormats& m_formats;
     const Clock& m_clock;
+    DateTimeRoundTrip m_roundTrip;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace DatapacketFormat;
 
 namespace {
@@ -121,11 +123,16 @@ TEST(XmlDatapacket, HostileOrBrokenInputFailsWithItsPlace)
 TEST(XmlDatapacket, BlobsOfEveryLengthRoundTripAndBrokenBase64IsReadToo)
 {
     const Datapacket packet = XmlDatapacket::read(kSmall);
-    for (int length = 0; length < 8; ++length) {
+    // Short lengths, and the lengths around the steps of twelve bytes with every byte value.
+    std::vector<int> lengths {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int length = 12; length < 70; ++length)
+        lengths.push_back(length);
+    lengths.push_back(769);
+    for (int length : lengths) {
         DataRecord r;
         QByteArray bytes;
         for (int i = 0; i < length; ++i)
-            bytes.append(char(0xF0 + i));
+            bytes.append(length < 8 ? char(0xF0 + i) : char((i * 167 + length) & 0xFF));
         r.values = { qint64(length), QString(), bytes };
         const QByteArray xml = XmlDatapacket::toBytes(packet.definition, { &r }, false);
         EXPECT_NE(xml.indexOf("Data=\"" + bytes.toBase64() + "\""), -1) << length;
