@@ -119,7 +119,20 @@ RtfTextDocumentBuilder::RtfTextDocumentBuilder(QTextDocument& document) : m_docu
     m_needBlock = !m_cursor.block().text().isEmpty();
 }
 
-RtfTextDocumentBuilder::~RtfTextDocumentBuilder() { m_cursor.endEditBlock(); }
+RtfTextDocumentBuilder::~RtfTextDocumentBuilder()
+{
+    leaveBlock();
+    m_cursor.endEditBlock();
+}
+
+void RtfTextDocumentBuilder::leaveBlock()
+{
+    // A paragraph left without its end keeps the plain format it would have been made with.
+    if (m_blockHasLastFormat) {
+        m_cursor.setBlockFormat(QTextBlockFormat());
+        m_blockHasLastFormat = false;
+    }
+}
 
 QTextCharFormat RtfTextDocumentBuilder::charFormat(const RtfCharFormat& f)
 {
@@ -221,7 +234,9 @@ QTextBlockFormat RtfTextDocumentBuilder::blockFormat(const RtfParaFormat& p)
 void RtfTextDocumentBuilder::ensureBlock()
 {
     if (m_needBlock) {
-        m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        // Paragraphs mostly keep the format of the one before: the new block gets it at once.
+        m_cursor.insertBlock(m_haveLastParaFormat ? m_lastBlockFormat : QTextBlockFormat(), QTextCharFormat());
+        m_blockHasLastFormat = m_haveLastParaFormat;
         m_needBlock = false;
     }
 }
@@ -313,9 +328,10 @@ void RtfTextDocumentBuilder::paragraphEnd(const RtfParaFormat& format, bool page
         QTextBlockFormat block = blockFormat(format);
         block.setPageBreakPolicy(block.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysAfter);
         m_cursor.setBlockFormat(block);
-    } else {
+    } else if (!(m_blockHasLastFormat && m_haveLastParaFormat && m_lastParaFormat == format)) {
         m_cursor.setBlockFormat(cachedBlockFormat(format));
     }
+    m_blockHasLastFormat = false;
     if (format.listIndex >= 0) {
         if (QTextList* list = listFor(format.listIndex, format.listLevel))
             list->add(m_cursor.block());
@@ -473,6 +489,7 @@ void RtfTextDocumentBuilder::tableStart()
     f.setCellSpacing(0);
     f.setBorder(1);
     f.setBorderCollapse(true);
+    leaveBlock();
     Table t;
     t.table = m_cursor.insertTable(1, 1, f);
     m_tables.push_back(t);
@@ -505,6 +522,7 @@ void RtfTextDocumentBuilder::cellStart()
     if (t.column >= t.table->columns())
         t.table->appendColumns(1); // rows are many, columns few
     t.usedColumns = std::max(t.usedColumns, t.column + 1);
+    leaveBlock();
     m_cursor = t.table->cellAt(t.row, t.column).firstCursorPosition();
     m_needBlock = false;
 }
@@ -574,6 +592,7 @@ void RtfTextDocumentBuilder::tableEnd()
             }
         }
     }
+    leaveBlock();
     m_cursor.setPosition(table->lastPosition() + 1);
     m_needBlock = false;
     m_blockHasContent = false;

@@ -94,6 +94,7 @@ private:
     const QTextCharFormat& cachedFormat(const RtfCharFormat& format);
     const QTextBlockFormat& cachedBlockFormat(const RtfParaFormat& format);
     void insert(const QString& text, const RtfCharFormat& format);
+    void leaveBlock();
     QTextList* listFor(int listIndex, int level);
     QImage drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const;
 
@@ -113,6 +114,9 @@ private:
     RtfParaFormat m_lastParaFormat;
     QTextBlockFormat m_lastBlockFormat;
     bool m_haveLastParaFormat = false;
+    // The cursor's block was made with m_lastBlockFormat: a paragraph that ends with the same
+    // format needs no second setting of it.
+    bool m_blockHasLastFormat = false;
     QString m_href;
     int m_linkDepth = 0;
     std::vector<Table> m_tables;

@@ -148,6 +148,55 @@ TEST(RtfTextDocument, ReadingWhatWasWrittenGivesTheDocumentBack)
     EXPECT_EQ(first.toPlainText(), second.toPlainText());
 }
 
+TEST(RtfTextDocument, EveryParagraphGetsItsOwnFormatWhateverTheOneBeforeHad)
+{
+    // Runs of equal paragraph formats, changes, a page break, a list, a table between them: each
+    // block has exactly the format of its own paragraph.
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                           "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}}}"
+                           "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                           "\\pard\\qc eins\\par zwei\\par\\pard\\qr\\sb120 drei\\par vier\\par\\page "
+                           "f\\'fcnf\\par\\pard\\qr\\sb120 sechs\\par\\pard\\ls1\\li360 sieben\\par acht\\par"
+                           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\qr\\sb120 a\\cell\\pard\\intbl b\\cell\\row"
+                           "\\pard\\qr\\sb120 neun\\par\\pard\\qc zehn\\par"
+                           "\\trowd\\cellx2000\\pard\\intbl\\qc c\\par\\qc d\\cell\\row"
+                           "\\pard\\qc zw\\par\\qr\\sb120 elf}";
+    QTextDocument doc;
+    RtfTextDocumentBuilder::read(rtf, doc);
+    struct Expected {
+        const char* text;
+        Qt::Alignment alignment;
+        double topMargin;
+        bool pageBreak; // before or after
+        bool listed;
+    };
+    const Expected expected[] = {
+        {"eins", Qt::AlignHCenter, 0, false, false},   {"zwei", Qt::AlignHCenter, 0, false, false},
+        {"drei", Qt::AlignRight, 8, false, false},     {"vier", Qt::AlignRight, 8, false, false},
+        {"f\u00fcnf", Qt::AlignRight, 8, true, false}, {"sechs", Qt::AlignRight, 8, false, false},
+        {"sieben", Qt::AlignLeft, 0, false, true},     {"acht", Qt::AlignLeft, 0, false, true},
+        {"a", Qt::AlignRight, 8, false, false},        {"b", Qt::AlignLeft, 0, false, false},
+        {"neun", Qt::AlignRight, 8, false, false},     {"zehn", Qt::AlignHCenter, 0, false, false},
+        {"c", Qt::AlignHCenter, 0, false, false},
+        {"d", Qt::AlignHCenter, 0, false, false},      {"zw", Qt::AlignHCenter, 0, false, false},
+        {"elf", Qt::AlignLeft, 0, false, false}, // the last paragraph, without its end
+    };
+    std::size_t next = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        ASSERT_LT(next, std::size(expected)) << block.text().toStdString();
+        const Expected& e = expected[next++];
+        const QTextBlockFormat f = block.blockFormat();
+        EXPECT_EQ(block.text(), QString::fromUtf8(e.text));
+        EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, e.alignment) << e.text;
+        EXPECT_DOUBLE_EQ(f.topMargin(), e.topMargin) << e.text;
+        EXPECT_EQ(f.pageBreakPolicy() != QTextFormat::PageBreak_Auto, e.pageBreak) << e.text;
+        EXPECT_EQ(block.textList() != nullptr, e.listed) << e.text;
+    }
+    EXPECT_EQ(next, std::size(expected));
+}
+
 TEST(RtfTextDocument, ObjectWithoutStreamIsWrittenAsOle1)
 {
     QTextDocument doc;
