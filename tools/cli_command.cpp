@@ -174,6 +174,10 @@ int CliCommand::runExport(const QStringList& arguments)
     if (const QStringList errors = linesSince(ui, mark, QStringLiteral("error: ")); !errors.isEmpty())
         return finish(fail(2, errors.front()));
 
+    // The export works on the prepared document alone: the source's text, fragments and
+    // pictures are given back before the lessons are made.
+    form1->Editor->sourceDocument()->clear();
+
     form1->EUser->setText(*user);
     form1->EFach->setText(*subject);
     const std::optional<QString> out = option(parsed, QStringLiteral("out"));

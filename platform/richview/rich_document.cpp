@@ -201,6 +201,18 @@ std::vector<RichItem> RichDocument::take(int first, int count)
     return taken;
 }
 
+std::vector<RichItem> RichDocument::takeAll()
+{
+    Storage& s = *m_storage;
+    // The gap goes to the end and is cut off; the vector itself changes hands.
+    s.moveGap(s.count());
+    s.items.erase(s.items.begin() + std::ptrdiff_t(s.gapStart), s.items.end());
+    std::vector<RichItem> taken = std::move(s.items);
+    s.items.clear();
+    s.gapStart = s.gapEnd = 0;
+    return taken;
+}
+
 void RichDocument::clear()
 {
     m_storage = std::make_unique<Storage>();

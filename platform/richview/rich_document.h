@@ -111,6 +111,8 @@ public:
     std::vector<RichItem> cloneItems(int first, int count) const;
     // Moves items [first, first + count) out of the document.
     std::vector<RichItem> take(int first, int count);
+    // All items, taken without moving them into a new vector; the document is left empty.
+    std::vector<RichItem> takeAll();
     // Plain text: items of one paragraph joined, paragraphs separated by "\n", tabs as "\t",
     // line breaks as "\n", non-text items as nothing; table cells row by row, cells separated
     // by "\t", rows by "\n".

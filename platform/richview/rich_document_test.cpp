@@ -79,3 +79,39 @@ TEST(RichDocumentTest, PlainTextJoinsParagraphsTabsAndCells)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RichDocumentTest, TakingAllItemsKeepsTheirOrderWhereverTheGapStands)
+{
+    // The gap at the end, in the middle (after an insert there) and at the front (after a
+    // removal there): every item comes out once, in order, and the document is left empty.
+    for (const int editAt : {-1, 3, 0}) {
+        RichDocument doc;
+        doc.setDocProperties({QStringLiteral("title=T")});
+        for (int i = 0; i < 8; ++i)
+            doc.append(text(QString::number(i)));
+        if (editAt > 0) {
+            std::vector<RichItem> middle;
+            middle.push_back(text(QStringLiteral("m")));
+            doc.insert(editAt, std::move(middle));
+        } else if (editAt == 0) {
+            doc.remove(0, 2);
+        }
+        QStringList expected;
+        for (int i = 0; i < doc.itemCount(); ++i)
+            expected.append(doc.item(i).text);
+        const std::vector<RichItem> taken = doc.takeAll();
+        QStringList got;
+        for (const RichItem& item : taken)
+            got.append(item.text);
+        EXPECT_EQ(got, expected) << editAt;
+        EXPECT_EQ(doc.itemCount(), 0);
+        EXPECT_EQ(doc.docProperties(), QStringList{QStringLiteral("title=T")});
+        doc.append(text(QStringLiteral("neu")));
+        ASSERT_EQ(doc.itemCount(), 1);
+        EXPECT_EQ(doc.item(0).text, QStringLiteral("neu"));
+    }
+}
+
+} // namespace

@@ -715,7 +715,7 @@ void normalize(RichDocument& document)
     }
 }
 
-std::vector<RichItem> takeAll(RichDocument& document) { return document.take(0, document.itemCount()); }
+std::vector<RichItem> takeAll(RichDocument& document) { return document.takeAll(); }
 
 } // namespace
 
