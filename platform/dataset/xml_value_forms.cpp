@@ -157,13 +157,33 @@ QByteArray XmlValueForms::dateTimeText(double value)
         day += 1;
     }
     const Date date = dateOfDay(day);
+    const int hours = int(ms / 3600000);
+    const int minutes = int(ms / 60000 % 60);
+    const int millis = int(ms % 60000);
+    if (date.year >= 0 && date.year <= 9999) {
+        // Every row has eight of these: the digits are put in place instead of formatted.
+        char text[20];
+        const auto digits = [&text](int at, int number, int width) {
+            for (int i = width - 1; i >= 0; --i, number /= 10)
+                text[at + i] = char('0' + number % 10);
+        };
+        digits(0, date.year, 4);
+        digits(4, date.month, 2);
+        digits(6, date.day, 2);
+        if (ms == 0)
+            return QByteArray(text, 8);
+        text[8] = 'T';
+        digits(9, hours, 2);
+        text[11] = ':';
+        digits(12, minutes, 2);
+        text[14] = ':';
+        digits(15, millis, 5);
+        return QByteArray(text, 20);
+    }
     char text[40];
     if (ms == 0) {
         std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
     } else {
-        const int hours = int(ms / 3600000);
-        const int minutes = int(ms / 60000 % 60);
-        const int millis = int(ms % 60000);
         std::snprintf(text, sizeof text, "%04d%02d%02dT%02d:%02d:%05d", date.year, date.month, date.day,
             hours, minutes, millis);
     }

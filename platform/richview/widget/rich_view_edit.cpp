@@ -88,6 +88,11 @@ RichViewEdit::~RichViewEdit() = default;
 void RichViewEdit::format()
 {
     m_pictures->clear();
+    if (!isVisible()) {
+        // As after any other change: a hidden view is laid out when it is shown or asked.
+        m_stale = true;
+        return;
+    }
     m_stale = false;
     m_layout->rebuild();
     updateScrollBars();

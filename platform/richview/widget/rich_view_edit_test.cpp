@@ -264,6 +264,36 @@ TEST_F(RichViewEditTest, EditsWhileHiddenShowOnceTheViewIsShown)
     EXPECT_GT(shown.top(), 2 * QFontMetrics(hidden.font()).height() - 4); // on the third line
 }
 
+TEST_F(RichViewEditTest, AViewFormattedWhileHiddenIsLaidOutWhenShown)
+{
+    const auto longDocument = [] {
+        RichDocument document;
+        std::vector<RichItem> items;
+        for (int i = 0; i < 60; ++i)
+            items.push_back(text(QStringLiteral("Absatz %1").arg(i)));
+        document.insert(0, std::move(items));
+        return document;
+    };
+    RichViewEdit visible(style);
+    visible.resize(300, 200);
+    visible.show();
+    visible.setDocument(longDocument());
+    visible.format();
+    visible.selectRange(59, 3, 59, 3);
+    QApplication::processEvents();
+
+    RichViewEdit hidden(style); // REL and RER are formatted after every pair, never shown headless
+    hidden.resize(300, 200);
+    hidden.setDocument(longDocument());
+    hidden.format();
+    hidden.selectRange(59, 3, 59, 3);
+    hidden.show();
+    QApplication::processEvents();
+    EXPECT_EQ(hidden.caretRect(), visible.caretRect());
+    EXPECT_EQ(hidden.verticalScrollBar()->maximum(), visible.verticalScrollBar()->maximum());
+    EXPECT_GT(hidden.verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(RichViewEditTest, HypertextUnderTheMouseShowsTheHandAndItsHoverColour)
 {
     TextStyle link;
