@@ -43,6 +43,7 @@ bool Application::showMainWindow()
 
 int runPultimp(int argc, char** argv)
 {
+    pinSystemTimeZone(); // the clock is read for every lesson
     QtApplication qtApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pultimp"));
     // The platform's own dialogs (file dialogs, standard buttons) speak the user's language, as

@@ -1,3 +1,4 @@
+#include "platform/ui/date_time.h"
 #include "tools/cli_command.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(qtMessages);
+    pinSystemTimeZone(); // the clock is read for every lesson
     // Headless: no window is ever shown, the clipboard stays in the process.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,7 @@
 
 #include "platform/ui/platform_error.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
@@ -154,4 +155,12 @@ TDateTime textToDateTime(const QString& text, const DateTimeFormats& formats)
 TDateTime convertThroughText(TDateTime value, const DateTimeFormats& formats)
 {
     return textToDateTime(dateTimeToText(value, formats), formats);
+}
+
+void pinSystemTimeZone()
+{
+    static const char kSystemZone[] = "/etc/localtime";
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QString::fromLatin1(kSystemZone)))
+        return;
+    qputenv("TZ", QByteArray(":") + kSystemZone);
 }
