@@ -488,7 +488,7 @@ private:
     // without a call into the library; different bytes are compared the library's way.
     static bool sameColor(const QColor& a, const QColor& b)
     {
-        static_assert(sizeof(QColor) == 16, "a QColor is its spec and five 16-bit values");
+        static_assert(sizeof(QColor) == 16, "a QColor is its colour model and five 16-bit values");
         return std::memcmp(&a, &b, 14) == 0 || a == b;
     }
     static bool sameBorder(const RtfBorder& a, const RtfBorder& b)
