@@ -443,6 +443,20 @@ void RichViewEditor::change()
 
 namespace {
 
+// Cuts text item c before the caret offset (1-based); the text to the right becomes item c + 1,
+// starting a paragraph or a line as asked, or neither.
+void splitTextItem(RichViewEditorPrivate& d, int c, int offset, bool paragraphStart, bool lineBreak)
+{
+    RichItem right = d.document.item(c).clone();
+    right.text = right.text.mid(offset - 1);
+    right.paragraphStart = paragraphStart;
+    right.lineBreak = lineBreak;
+    d.touch(c).text.truncate(offset - 1);
+    std::vector<RichItem> items;
+    items.push_back(std::move(right));
+    d.replace(c + 1, 0, std::move(items));
+}
+
 // Deletes the ordered range [a, b) of the document and returns the caret where it stood.
 // Paragraphs the range crosses merge; a paragraph that loses all its items keeps an empty
 // text item, so the caret has somewhere to stand.
@@ -592,14 +606,7 @@ std::pair<int, int> insertAtCaret(RichViewEditorPrivate& d, std::vector<RichItem
             at = c + 1;
             continues = true;
         } else {
-            RichItem right = item.clone();
-            right.text = item.text.mid(o - 1);
-            right.paragraphStart = false;
-            right.lineBreak = false;
-            d.touch(c).text.truncate(o - 1);
-            std::vector<RichItem> rest;
-            rest.push_back(std::move(right));
-            d.replace(c + 1, 0, std::move(rest));
+            splitTextItem(d, c, o, false, false);
             at = c + 1;
             continues = true;
         }
@@ -803,14 +810,7 @@ void RichViewEditor::insertParagraphBreak()
                 d->setCaret(c + 1, d->before(c + 1));
             }
         } else {
-            RichItem right = item.clone();
-            right.text = item.text.mid(o - 1);
-            right.paragraphStart = true;
-            right.lineBreak = false;
-            d->touch(c).text.truncate(o - 1);
-            std::vector<RichItem> items;
-            items.push_back(std::move(right));
-            d->replace(c + 1, 0, std::move(items));
+            splitTextItem(*d, c, o, true, false);
             d->setCaret(c + 1, 1);
         }
     }
@@ -873,14 +873,7 @@ void RichViewEditor::insertLineBreak()
                 d->setCaret(c + 1, 1);
             }
         } else {
-            RichItem right = item.clone();
-            right.text = item.text.mid(o - 1);
-            right.paragraphStart = false;
-            right.lineBreak = true;
-            d->touch(c).text.truncate(o - 1);
-            std::vector<RichItem> items;
-            items.push_back(std::move(right));
-            d->replace(c + 1, 0, std::move(items));
+            splitTextItem(*d, c, o, false, true);
             d->setCaret(c + 1, 1);
         }
     }
@@ -937,16 +930,7 @@ void RichViewEditor::applyTextStyle(int styleNo)
     StepScope scope(*d, QStringLiteral("rvutStyleNo"));
     auto [a, b] = d->ordered();
     // Cut partly selected text items at the selection's ends.
-    auto split = [&](int i, int offset) {
-        RichItem right = d->document.item(i).clone();
-        right.text = right.text.mid(offset - 1);
-        right.paragraphStart = false;
-        right.lineBreak = false;
-        d->touch(i).text.truncate(offset - 1);
-        std::vector<RichItem> items;
-        items.push_back(std::move(right));
-        d->replace(i + 1, 0, std::move(items));
-    };
+    auto split = [&](int i, int offset) { splitTextItem(*d, i, offset, false, false); };
     if (d->document.item(b.item).isText() && b.offset > 1 && b.offset < d->after(b.item))
         split(b.item, b.offset);
     if (d->document.item(a.item).isText() && a.offset > 1 && a.offset < d->after(a.item)) {
