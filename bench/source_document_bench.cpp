@@ -6,6 +6,8 @@
 //   source_document_bench [--tasks N] [--runs N]  (default: 1000 and 10000 tasks, best of 5)
 //   source_document_bench --file FILE [--runs N]  (one document)
 //   source_document_bench --loop FILE [N]         (N loads (20) and nothing else, for a profiler)
+//   source_document_bench --dump FILE...          (each loaded document in full, for comparing
+//                                                  two builds with diff)
 //   source_document_bench --child FILE RUNS       (internal: one measurement)
 //
 // Figures: the load's time (best of the runs, and the first load in the fresh process), the
@@ -15,6 +17,7 @@
 
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_text_document_builder.h"
+#include "platform/rtf/text_document_dump.h"
 #include "tools/task_document_generator.h"
 
 #include <QFile>
@@ -174,6 +177,14 @@ int main(int argc, char** argv)
             sink += document.blockCount();
         }
         return sink == 0 ? 1 : 0;
+    }
+    if (args.size() >= 3 && args[1] == u"--dump") {
+        for (qsizetype i = 2; i < args.size(); ++i) {
+            QTextDocument document;
+            RtfTextDocumentBuilder::read(readFile(args[i]), document);
+            std::printf("== %s\n%s", qPrintable(args[i]), TextDocumentDump::dump(document).toUtf8().constData());
+        }
+        return 0;
     }
     int runs = 5;
     if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size())
