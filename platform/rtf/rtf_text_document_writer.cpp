@@ -32,7 +32,7 @@ public:
         // copied as it grows; what stays unused is never touched.
         m_out.body().reserve(qsizetype(m_document.characterCount()) * 2 + 4096);
         writeFrame(m_document.rootFrame(), 0);
-        m_out.setExtraHeader(listTable());
+        m_out.setExtraHeader(RtfTextDocumentWriter::listTable(m_listFormats));
         return m_out.takeDocument();
     }
 
@@ -47,7 +47,6 @@ private:
     void writeImage(const QTextImageFormat& f);
     void writeObject(const EmbeddedObject& object);
     int listNumber(const QTextList* list);
-    QByteArray listTable();
 
     // What a fragment's character format writes, by the format's index in the document: the
     // same format always gives the same words, since fonts and colours keep the table index
@@ -310,14 +309,16 @@ int Writer::listNumber(const QTextList* list)
     return number;
 }
 
-QByteArray Writer::listTable()
+} // namespace
+
+QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
 {
-    if (m_listFormats.isEmpty())
+    if (lists.isEmpty())
         return {};
     RtfWriter text; // for escaping level texts
     QByteArray out = "{\\*\\listtable";
-    for (qsizetype i = 0; i < m_listFormats.size(); ++i) {
-        const QTextListFormat& f = m_listFormats[i];
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        const QTextListFormat& f = lists[i];
         out += "{\\list\\listtemplateid" + QByteArray::number(i + 1) + "\\listsimple0";
         int nfc = 0;
         QString bullet;
@@ -362,11 +363,13 @@ QByteArray Writer::listTable()
         out += "\\listid" + QByteArray::number(i + 1) + "}";
     }
     out += "}\r\n{\\*\\listoverridetable";
-    for (qsizetype i = 0; i < m_listFormats.size(); ++i)
+    for (qsizetype i = 0; i < lists.size(); ++i)
         out += "{\\listoverride\\listid" + QByteArray::number(i + 1) + "\\listoverridecount0\\ls" + QByteArray::number(i + 1) + "}";
     out += "}\r\n";
     return out;
 }
+
+namespace {
 
 const Writer::FragmentStyle& Writer::fragmentStyle(int formatIndex, const QTextCharFormat& cf)
 {
