@@ -1,7 +1,9 @@
 // The copy from the source editor into RE has two roads: the source document written as RTF
 // and read back, and the document's events told straight to the rich document builder. Both
 // must give the same RE content, style sheet included, for every document the program loads.
+#include "platform/richedit/rich_edit.h"
 #include "platform/richedit/source_document_reader.h"
+#include "platform/richview/rich_view_editor.h"
 #include "platform/richview/rich_document_rtf.h"
 #include "platform/richview/rvf_writer.h"
 #include "platform/rtf/rtf_event_source.h"
@@ -11,6 +13,7 @@
 #include "tools/task_document_generator.h"
 
 #include <QDirIterator>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -150,6 +153,43 @@ TEST(SourceCopyRoads, SmallDocumentsOfEveryKindGiveTheSameRichDocument)
     int n = 0;
     for (const char* rtf : cases)
         expectSameRoadsForRtf(QByteArray(rtf), "case " + std::to_string(n++));
+}
+
+// The paste of the source editor's copy into RE takes the events; RE must come out as it does
+// from the copy's RTF, for the whole document (which the copy refers to) and for parts.
+TEST(SourceCopyRoads, PastingACopyIntoReGivesWhatPastingItsRtfGives)
+{
+    TaskDocumentGenerator::Options options;
+    options.tasks = 4;
+    const QByteArray sources[] = {
+        testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/features.rtf")),
+        TaskDocumentGenerator::generate(options),
+    };
+    for (const QByteArray& rtf : sources) {
+        RichEdit editor;
+        editor.setSourceDocument(SourceDocumentReader::readRtf(rtf));
+        const int n = editor.positionCount();
+        for (const auto& [from, length] : {std::pair{0, n}, std::pair{n / 4, n / 2}, std::pair{1, 1}}) {
+            const std::unique_ptr<QMimeData> copy(editor.createMimeDataForRange(from, length));
+            const auto* source = dynamic_cast<const RtfEventSource*>(copy.get());
+            ASSERT_TRUE(source && source->canTell());
+            RVStyle directStyle;
+            RichViewEditor direct(directStyle);
+            direct.pasteMimeData(*copy);
+
+            QMimeData bytes;
+            bytes.setData(QStringLiteral("text/rtf"), copy->data(QStringLiteral("text/rtf")));
+            ASSERT_FALSE(bytes.data(QStringLiteral("text/rtf")).isEmpty());
+            RVStyle readStyle;
+            RichViewEditor read(readStyle);
+            read.pasteMimeData(bytes);
+
+            ASSERT_GT(direct.itemCount(), 0);
+            EXPECT_TRUE(RvfWriter::write(direct.document(), directStyle, kDefaultRVFOptions)
+                == RvfWriter::write(read.document(), readStyle, kDefaultRVFOptions))
+                << "range " << from << "+" << length;
+        }
+    }
 }
 
 } // namespace
