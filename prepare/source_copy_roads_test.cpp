@@ -141,6 +141,8 @@ TEST(SourceCopyRoads, SmallDocumentsOfEveryKindGiveTheSameRichDocument)
         // lists: numbered with prefix and suffix, bullets, old-style numbering, two equal lists
         R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0\levelstartat3{\leveltext\'03(\'00);}{\levelnumbers\'02;}\li720\fi-360}{\listlevel\levelnfc4{\leveltext\'02\'01.;}{\levelnumbers\'01;}}\listid5}{\list{\listlevel\levelnfc23{\leveltext\'01\u8226 ?;}\li720}\listid6}{\list{\listlevel\levelnfc23{\leveltext\'01\u8226 ?;}\li720}\listid7}}{\*\listoverridetable{\listoverride\listid5\ls1}{\listoverride\listid6\ls2}{\listoverride\listid7\ls3}}
 \pard\ls1 one\par\pard\ls1\ilvl1 sub\par\pard\ls1 two\par\pard\ls2 bullet\par\pard\ls3 again\par\pard{\*\pn\pnlvlbody\pndec\pnstart4{\pntxta .}}old\par\pard\par})",
+        // a list whose number has a prefix that ends in a break, then another list
+        R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'02\tab\'00;}{\levelnumbers\'02;}}\listid1}{\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}}\listid2}}{\*\listoverridetable{\listoverride\listid1\ls1}{\listoverride\listid2\ls2}}\pard\ls1 a\par\pard\ls2 b\par})",
         // tables: merged cells, shading, borders, a nested table, a cell ending with a table, lists in cells
         R"({\rtf1{\colortbl;\red200\green200\blue200;}\trowd\trgaph108\clbrdrt\brdrs\clcbpat1\cellx1000\clmgf\cellx2000\clmrg\cellx3000\pard\intbl a\cell b\cell c\cell\row
 \trowd\clvmgf\cellx1000\cellx3000\pard\intbl x\par y\cell\pard\intbl\itap2 n1\nestcell n2\nestcell{\*\nesttableprops\trowd\cellx500\cellx1000\nestrow}{\nonesttables\par}\pard\intbl outer\cell\row

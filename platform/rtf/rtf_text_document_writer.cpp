@@ -315,7 +315,14 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
 {
     if (lists.isEmpty())
         return {};
-    RtfWriter text; // for escaping level texts
+    // Each piece of a level text is escaped on its own: what comes before it ends in a hex
+    // escape, which needs no space before plain text, and a space left over from a piece that
+    // ended in a control word would become part of the level text.
+    const auto escaped = [](const QString& piece) {
+        RtfWriter text;
+        text.text(piece);
+        return text.body();
+    };
     QByteArray out = "{\\*\\listtable";
     for (qsizetype i = 0; i < lists.size(); ++i) {
         const QTextListFormat& f = lists[i];
@@ -337,10 +344,8 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
         for (int level = 0; level < 9; ++level) {
             out += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
                 + "\\leveljc0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
-            text.body().clear();
             if (nfc == 23) {
-                text.text(bullet);
-                out += "\\'" + QByteArray::number(bullet.size(), 16).rightJustified(2, '0') + text.body()
+                out += "\\'" + QByteArray::number(bullet.size(), 16).rightJustified(2, '0') + escaped(bullet)
                     + ";}{\\levelnumbers;}";
             } else if (nfc == 255) {
                 out += "\\'00;}{\\levelnumbers;}";
@@ -349,12 +354,9 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
                 const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral(".");
                 const int length = static_cast<int>(prefix.size() + 1 + suffix.size());
                 out += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0');
-                text.text(prefix);
-                out += text.body();
+                out += escaped(prefix);
                 out += "\\'" + QByteArray::number(level, 16).rightJustified(2, '0');
-                text.body().clear();
-                text.text(suffix);
-                out += text.body();
+                out += escaped(suffix);
                 out += ";}{\\levelnumbers\\'" + QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0') + ";}";
             }
             const int indent = 360 * (level + 1);
