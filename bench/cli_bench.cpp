@@ -94,7 +94,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The programs measured start as a user starts them, on the platform they choose themselves.
+    qunsetenv("QT_QPA_PLATFORM");
     int tasks = 1000;
     int runs = 3;
     bool withOffice = true;
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--no-soffice") == 0)
             withOffice = false;
         else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
             const QGuiApplication application(argc, argv); // the pictures are drawn
             const bool written = writeFile(QString::fromLocal8Bit(argv[i + 1]), TaskDocumentGenerator::generate({tasks, true, true, true}));
             return written ? 0 : 1;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool isSymbolFont(const QString& fontName)
@@ -31,12 +33,44 @@ int findEqualStyle(const RVStyle& sheet, const TextStyle& scratch, int s)
     return -1;
 }
 
+bool needsProtection(const TextStyle& style)
+{
+    return !(style.protection & rvprDoNotAutoSwitch) && isSymbolFont(style.fontName);
+}
+
+// What the walk leaves behind when it changes nothing: the last item selected, and as the style
+// typing takes, that of the last text item whose style may be taken.
+void selectAsTheWalkEnds(RichViewEditor& RE)
+{
+    const RVStyle& sheet = RE.style();
+    const int last = RE.itemCount() - 1;
+    if (last < 0)
+        return;
+    for (int i = last; i >= 0; --i) {
+        const int s = RE.itemStyle(i);
+        if (s >= 0 && s < sheet.textStyles.size()
+            && !(sheet.textStyles.at(s).protection & rvprDoNotAutoSwitch)) {
+            if (i != last)
+                RE.selectRange(i, RE.offsetBefore(i), i, RE.offsetAfter(i));
+            break;
+        }
+    }
+    RE.selectRange(last, RE.offsetBefore(last), last, RE.offsetAfter(last));
+}
+
 } // namespace
 
 void ProtectSymbolFonts(RichViewEditor& RE)
 {
     TextStyle scratch;
     RVStyle& sheet = RE.style();
+    // Only a style in a symbol font without the protection can be changed, and the walk never
+    // meets any other style than those of the sheet. Without one it would only select item after
+    // item, and the document says where that ends.
+    if (std::none_of(sheet.textStyles.cbegin(), sheet.textStyles.cend(), needsProtection)) {
+        selectAsTheWalkEnds(RE);
+        return;
+    }
     // The count is taken once; applying a style may merge an item with its neighbour, so the
     // walk also stops at the items that still exist.
     const int count = RE.itemCount();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,47 @@ TEST_P(SymbolFontProtectionTest, GivesSymbolTextAProtectedStyle)
 
 INSTANTIATE_TEST_SUITE_P(Documents, SymbolFontProtectionTest, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<FontCase>& p) { return std::string(p.param.name); });
+
+TEST(SymbolFontProtection, LeavesTheSelectionWhereTheWalkEnds)
+{
+    // The walk selects item after item: the last one stays selected, and typing takes the style
+    // of the last text it selected whose style lets it be taken (a picture at the caret shows it).
+    struct Case {
+        const char* name;
+        std::vector<TextStyle> extraStyles;
+        std::vector<std::pair<int, QString>> items;
+        int typingStyle;
+    };
+    const TextStyle protectedTimes = font("Times New Roman", false, rvprDoNotAutoSwitch);
+    const Case cases[] = {
+        { "TextThenPicture", { font("Times New Roman") }, { { 1, "a" }, { 0, "b" }, { -3, "" } }, 0 },
+        { "ProtectedTextIsNotTaken", { protectedTimes }, { { 0, "a" }, { 1, "b" }, { -3, "" } }, 0 },
+        { "LastItemText", { font("Times New Roman") }, { { 0, "a" }, { 1, "bc" } }, 1 },
+        { "OnlyAPicture", {}, { { -3, "" } }, 0 },
+        { "SymbolTextBeforeAPicture", { font("Symbol") }, { { 0, "a" }, { 1, "b" }, { -3, "" } }, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RVStyle RS;
+        for (const TextStyle& style : c.extraStyles)
+            RS.textStyles.append(style);
+        RichViewEditor RE(RS);
+        RichDocument doc;
+        for (const auto& [style, text] : c.items) {
+            RichDocument one = testdoc::paragraphs(
+                { style == rvsPicture ? QStringLiteral("[pic]") : text }, style < 0 ? 0 : style);
+            doc.append(std::move(one.item(0)));
+        }
+        testdoc::load(RE, doc);
+        RE.selectRange(0, RE.offsetBefore(0), 0, RE.offsetBefore(0));
+        ProtectSymbolFonts(RE);
+        const int last = RE.itemCount() - 1;
+        const RVSelection s = RE.selectionBounds();
+        EXPECT_EQ(std::tie(s.startItem, s.startOffset, s.endItem, s.endOffset),
+            std::make_tuple(last, RE.offsetBefore(last), last, RE.offsetAfter(last)));
+        EXPECT_EQ(RE.currentTextStyle(), c.typingStyle);
+    }
+}
 
 TEST(SymbolFontProtection, NewStyleKeepsEveryOtherProperty)
 {

@@ -53,7 +53,7 @@ void PreparationPass::run()
     m_ui.setFocus(m_focusTarget);
     const LayoutPause pause(m_editor);
 
-    markEmbeddedObjects();
+    const QList<int> objects = markEmbeddedObjects();
 
     m_editor.copyRangeToClipboard(0, m_editor.positionCount());
     m_re.clear();
@@ -61,17 +61,16 @@ void PreparationPass::run()
     m_re.paste();
     m_re.selectRange(0, 1, 0, 1);
 
-    pairObjectsWithPictures();
+    pairObjectsWithPictures(objects);
     removeMarkers();
 
     m_re.selectRange(0, 1, 0, 1);
 }
 
-
-int PreparationPass::markEmbeddedObjects()
+QList<int> PreparationPass::markEmbeddedObjects()
 {
     const EditBlock block(m_editor);
-    const QList<int> objects = m_editor.embeddedObjectPositions();
+    QList<int> objects = m_editor.embeddedObjectPositions();
     // From the end towards the start, so that a marker never moves an object still to come.
     for (qsizetype i = objects.size() - 1; i >= 0; --i) {
         const int p = objects[i];
@@ -79,13 +78,23 @@ int PreparationPass::markEmbeddedObjects()
         const int markerAt = p == 0 ? 0 : (afterObject ? p : p - 1);
         m_editor.replaceRange(markerAt, 0, kObjectMarker);
     }
-    return int(objects.size());
+    // Each object's own marker and those of the objects before it stand in front of it, the
+    // later ones behind it: the document need not be walked again to know where they are now.
+    const int markerLength = int(kObjectMarker.size());
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        objects[i] += markerLength * int(i + 1);
+    return objects;
 }
 
 int PreparationPass::pairObjectsWithPictures()
 {
+    return pairObjectsWithPictures(m_editor.embeddedObjectPositions());
+}
+
+int PreparationPass::pairObjectsWithPictures(const QList<int>& objects)
+{
     int paired = 0;
-    for (const int b : m_editor.embeddedObjectPositions()) {
+    for (const int b : objects) {
         if (b < 1)
             continue; // the walk starts at 1; after marking no object stands at 0
         // The search starts at the caret, which a failed search does not move: every later one

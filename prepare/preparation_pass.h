@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -41,12 +42,14 @@ public:
     void run();
 
     // The steps of run(), for tests.
-    // Inserts a marker for every embedded object of Editor; returns how many.
-    int markEmbeddedObjects();
+    // Inserts a marker for every embedded object of Editor; returns the objects' positions
+    // after marking, in order.
+    QList<int> markEmbeddedObjects();
     // Finds the markers in RE for the objects of Editor in order, deletes them and calls
     // restoreEmbeddedObject for each object whose picture follows its marker; returns how many
-    // objects were paired with a picture.
+    // objects were paired with a picture. Without the positions the objects are looked for.
     int pairObjectsWithPictures();
+    int pairObjectsWithPictures(const QList<int>& objects);
     // Removes every "°@" from Editor; returns how many.
     int removeMarkers();
 

@@ -131,9 +131,11 @@ TEST_F(PreparationPassTest, MarkersStandInFrontOfTheCharacterBeforeEachObject)
         editor.clear();
         fill(editor, QString::fromUtf8(c.source));
         const int objects = int(QString::fromUtf8(c.source).count(QLatin1Char('O')));
-        EXPECT_EQ(pass().markEmbeddedObjects(), objects);
+        const QList<int> marked = pass().markEmbeddedObjects();
+        EXPECT_EQ(marked.size(), objects);
         EXPECT_EQ(patternOf(editor), QString::fromUtf8(c.marked));
-        EXPECT_EQ(editor.embeddedObjectPositions().size(), objects);
+        // Where the objects are now, without looking.
+        EXPECT_EQ(marked, editor.embeddedObjectPositions());
     }
 }
 

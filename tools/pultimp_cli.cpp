@@ -22,9 +22,12 @@ int main(int argc, char** argv)
 {
     qInstallMessageHandler(qtMessages);
     pinSystemTimeZone(); // the clock is read for every lesson
-    // Headless: no window is ever shown, the clipboard stays in the process.
+    // Headless: no window is ever shown, the clipboard stays in the process. Nothing is drawn
+    // or measured for the export either, so the platform without a font database will do: the
+    // one that has one reads the whole font configuration only for the hidden windows' edit
+    // boxes, which was a third of a short run.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication application(argc, argv);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -7,7 +7,13 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -272,18 +278,37 @@ void ClientDataSet::saveToFile(const QString& path, Format format)
 {
     checkActive();
     discardPending();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlatformError(
-            QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(path, file.errorString()));
+    // Written under a new name beside the file and renamed over it: nobody ever sees half a
+    // file, and a failed save leaves the old one as it was. The bytes are not forced to disk
+    // before the rename; that wait alone took longer than writing a long export file.
+    QFile file;
+    for (int attempt = 0;; ++attempt) {
+        file.setFileName(QStringLiteral("%1.%2").arg(path).arg(
+            QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (attempt == 16 || !file.exists())
+            throw PlatformError(
+                QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(path, file.errorString()));
+    }
+    // Removes the new file however the save ends, unless it took the old one's place.
+    auto discard = qScopeGuard([&file] { file.remove(); });
     const std::vector<const DataRecord*> records = recordsForSaving();
     if (format == Format::Binary)
         BinaryDatapacket::write(file, m_definition, records);
     else
         XmlDatapacket::write(file, m_definition, records, m_logChanges);
-    if (!file.commit())
+    file.close();
+    if (file.error() != QFileDevice::NoError)
         throw PlatformError(
             QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+    // A file that is replaced keeps its permissions; a new one gets the usual ones.
+    if (QFileInfo::exists(path))
+        file.setPermissions(QFile::permissions(path));
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    discard.dismiss();
 }
 
 QByteArray ClientDataSet::saveToBytes(Format format)

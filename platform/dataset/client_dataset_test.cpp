@@ -5,6 +5,7 @@
 #include "platform/ui/platform_error.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -317,6 +318,21 @@ TEST_F(ClientDataSetTest, SaveToFileReplacesWholeOrLeavesTheOldFile)
     EXPECT_THROW(table.saveToFile(blocked, ClientDataSet::Format::Xml), PlatformError);
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "t.qdx" }));
+
+    // The file that is replaced keeps its permissions, and a new one gets those of any new file.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, ownerOnly));
+    table.saveToFile(path, ClientDataSet::Format::Xml);
+    const QFileDevice::Permissions everyone(0x7077); // owner, group, others
+    EXPECT_EQ(QFile::permissions(path) & everyone, ownerOnly);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.xml"));
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    table.saveToFile(fresh, ClientDataSet::Format::Xml);
+    EXPECT_EQ(QFile::permissions(fresh) & everyone, plain.permissions() & everyone);
+    copy.loadFromFile(path);
+    EXPECT_EQ(copy.recordCount(), 1);
 
     try {
         copy.loadFromFile(dir.filePath(QStringLiteral("missing.qdx")));

@@ -106,6 +106,89 @@ bool collect(GsfInfile* storage, const QString& prefix, int depth, std::vector<C
     return true;
 }
 
+// Whether every stream below the storage can be read whole, as collect() would read it, without
+// keeping the bytes.
+bool readable(GsfInfile* storage, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        const char* rawName = gsf_infile_name_by_index(storage, i);
+        GPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
+        if (!child || !rawName)
+            return false;
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+            if (!readable(GSF_INFILE(child.get()), depth + 1))
+                return false;
+            continue;
+        }
+        const gsf_off_t size = gsf_input_size(child.get());
+        if (size < 0)
+            return false;
+        for (gsf_off_t remaining = size; remaining > 0;) {
+            const qsizetype chunk = remaining < kReadChunk ? qsizetype(remaining) : kReadChunk;
+            if (!gsf_input_read(child.get(), size_t(chunk), nullptr))
+                return false;
+            remaining -= chunk;
+        }
+    }
+    return true;
+}
+
+std::optional<QByteArray> rootStreamOf(GsfInfile* infile, const QString& name)
+{
+    GPtr<GsfInput> child(gsf_infile_child_by_name(infile, name.toUtf8().constData()));
+    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
+        return std::nullopt;
+    return readWhole(child.get());
+}
+
+std::optional<QByteArray> classIdOf(GsfInfile* infile)
+{
+    QByteArray id(16, '\0');
+    if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(infile), reinterpret_cast<guint8*>(id.data())))
+        return std::nullopt;
+    return id;
+}
+
+// The ProgID a "\1CompObj" stream names, empty when it names none.
+QString progIdOf(const QByteArray& s)
+{
+    qsizetype pos = 28; // header: reserved, version, reserved
+    // Reads a length-prefixed ANSI string; false when it does not lie in the stream.
+    const auto readString = [&](QString* text) {
+        if (pos + 4 > s.size())
+            return false;
+        const quint32 length = qFromLittleEndian<quint32>(s.constData() + pos);
+        pos += 4;
+        if (length > quint32(s.size() - pos))
+            return false;
+        if (text) {
+            const QByteArray bytes = s.mid(pos, length);
+            const qsizetype end = bytes.indexOf('\0');
+            *text = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+        }
+        pos += length;
+        return true;
+    };
+    if (!readString(nullptr)) // user type
+        return {};
+    if (pos + 4 > s.size())
+        return {};
+    const quint32 marker = qFromLittleEndian<quint32>(s.constData() + pos);
+    if (marker == 0xFFFFFFFFu || marker == 0xFFFFFFFEu)
+        pos += 8; // a standard clipboard format number
+    else if (!readString(nullptr))
+        return {};
+    QString prog;
+    if (!readString(&prog))
+        return {};
+    return prog;
+}
+
+const QString kCompObjName = QStringLiteral("\001CompObj");
+
 struct GsfOutputUnref {
     void operator()(GsfOutput* output) const
     {
@@ -180,10 +263,19 @@ std::optional<QByteArray> CompoundFile::rootClassId(const QByteArray& image)
     GPtr<GsfInfile> infile = openImage(image);
     if (!infile)
         return std::nullopt;
-    QByteArray id(16, '\0');
-    if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(infile.get()), reinterpret_cast<guint8*>(id.data())))
+    return classIdOf(infile.get());
+}
+
+std::optional<CompoundFile::Summary> CompoundFile::summary(const QByteArray& image)
+{
+    GPtr<GsfInfile> infile = openImage(image);
+    if (!infile || !readable(infile.get(), 0))
         return std::nullopt;
-    return id;
+    Summary result;
+    result.rootClassId = classIdOf(infile.get());
+    if (const auto compObj = rootStreamOf(infile.get(), kCompObjName))
+        result.progId = progIdOf(*compObj);
+    return result;
 }
 
 std::optional<std::vector<CompoundFile::Stream>> CompoundFile::streams(const QByteArray& image)
@@ -202,48 +294,13 @@ std::optional<QByteArray> CompoundFile::rootStream(const QByteArray& image, cons
     GPtr<GsfInfile> infile = openImage(image);
     if (!infile)
         return std::nullopt;
-    GPtr<GsfInput> child(gsf_infile_child_by_name(infile.get(), name.toUtf8().constData()));
-    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
-        return std::nullopt;
-    return readWhole(child.get());
+    return rootStreamOf(infile.get(), name);
 }
 
 QString CompoundFile::progId(const QByteArray& image)
 {
-    const auto compObj = rootStream(image, QStringLiteral("\001CompObj"));
-    if (!compObj)
-        return {};
-    const QByteArray& s = *compObj;
-    qsizetype pos = 28; // header: reserved, version, reserved
-    // Reads a length-prefixed ANSI string; false when it does not lie in the stream.
-    const auto readString = [&](QString* text) {
-        if (pos + 4 > s.size())
-            return false;
-        const quint32 length = qFromLittleEndian<quint32>(s.constData() + pos);
-        pos += 4;
-        if (length > quint32(s.size() - pos))
-            return false;
-        if (text) {
-            const QByteArray bytes = s.mid(pos, length);
-            const qsizetype end = bytes.indexOf('\0');
-            *text = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
-        }
-        pos += length;
-        return true;
-    };
-    if (!readString(nullptr)) // user type
-        return {};
-    if (pos + 4 > s.size())
-        return {};
-    const quint32 marker = qFromLittleEndian<quint32>(s.constData() + pos);
-    if (marker == 0xFFFFFFFFu || marker == 0xFFFFFFFEu)
-        pos += 8; // a standard clipboard format number
-    else if (!readString(nullptr))
-        return {};
-    QString prog;
-    if (!readString(&prog))
-        return {};
-    return prog;
+    const auto compObj = rootStream(image, kCompObjName);
+    return compObj ? progIdOf(*compObj) : QString();
 }
 
 QByteArray CompoundFile::build(const std::vector<Stream>& streamList, const QByteArray& rootClassId)

@@ -31,6 +31,14 @@ public:
     // The ProgID the "\1CompObj" stream names (such as "Equation.3"), empty when there is none.
     static QString progId(const QByteArray& image);
 
+    // What checking a storage asks, from one opening of the image: nullopt unless isValid, else
+    // what progId and rootClassId give.
+    struct Summary {
+        QString progId;
+        std::optional<QByteArray> rootClassId;
+    };
+    static std::optional<Summary> summary(const QByteArray& image);
+
     // Writes a new compound file holding the streams, with the class id on the root storage.
     static QByteArray build(const std::vector<Stream>& streams, const QByteArray& rootClassId = {});
     // A "\1CompObj" stream naming the user type, clipboard format and ProgID.

@@ -1,5 +1,6 @@
 #include "platform/ole/compound_file.h"
 
+#include "platform/ole/ole_object.h"
 #include "platform/ui/platform_error.h"
 
 #include <QList>
@@ -42,6 +43,18 @@ TEST(CompoundFileTest, BuiltFileReadsBackWithStreamsClassAndProgId)
     EXPECT_TRUE(sawInner);
     EXPECT_EQ(CompoundFile::rootStream(image, QStringLiteral("Equation Native"))->size(), 5000);
     EXPECT_FALSE(CompoundFile::rootStream(image, QStringLiteral("Sub")));
+
+    // The one opening gives what the three would, also without a class or a CompObj stream.
+    const QByteArray plain = CompoundFile::build({ { QStringLiteral("Sub/\001CompObj"), QByteArray("x") } });
+    for (const QByteArray& bytes : { image, plain }) {
+        const auto summary = CompoundFile::summary(bytes);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->progId, CompoundFile::progId(bytes));
+        EXPECT_EQ(summary->rootClassId, CompoundFile::rootClassId(bytes));
+        for (int time = 0; time < 2; ++time) // checked the first time, remembered the second
+            EXPECT_EQ(OleObject::rootClassId(bytes), CompoundFile::rootClassId(bytes));
+    }
+    EXPECT_TRUE(CompoundFile::progId(plain).isEmpty());
 }
 
 TEST(CompoundFileTest, DamagedImagesAreRefusedWithTheOleError)
@@ -57,6 +70,9 @@ TEST(CompoundFileTest, DamagedImagesAreRefusedWithTheOleError)
     for (const QByteArray& bytes : damaged) {
         EXPECT_FALSE(CompoundFile::isValid(bytes)) << bytes.size();
         EXPECT_TRUE(CompoundFile::progId(bytes).isEmpty());
+        EXPECT_FALSE(CompoundFile::summary(bytes)) << bytes.size();
+        // Remembered or not, the class id is what the image itself names.
+        EXPECT_EQ(OleObject::rootClassId(bytes), CompoundFile::rootClassId(bytes)) << bytes.size();
         try {
             CompoundFile::validate(bytes);
             ADD_FAILURE() << "accepted " << bytes.size() << " bytes";

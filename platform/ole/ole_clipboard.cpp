@@ -1,6 +1,7 @@
 #include "platform/ole/ole_clipboard.h"
 
 #include "platform/ole/compound_file.h"
+#include "platform/ole/ole_object.h"
 #include "platform/rtf/embedded_object.h"
 
 #include <QMimeData>
@@ -27,7 +28,7 @@ OleClipboardObject OleClipboard::fromEmbeddedObject(const EmbeddedObject& object
 void OleClipboard::setObject(QMimeData& data, const OleClipboardObject& object)
 {
     ObjectDescriptor descriptor;
-    if (auto id = CompoundFile::rootClassId(object.storage))
+    if (auto id = OleObject::rootClassId(object.storage))
         descriptor.clsid = *id;
     descriptor.drawAspect = std::uint32_t(object.drawAspect);
     descriptor.extentHimetric = object.extentHimetric;

@@ -74,27 +74,32 @@ public:
         return known;
     }
 
-    // The shared bytes and the class of a valid storage; throws the OLE error for an invalid one.
-    std::pair<QByteArray, QString> check(const QByteArray& storage)
-    {
-        auto it = m_entries.find(storage);
-        if (it == m_entries.end()) {
-            CompoundFile::validate(storage);
-            if (m_entries.size() >= kMaxKnownStorages || m_bytes + storage.size() > kMaxKnownBytes)
-                dropOldest();
-            it = m_entries.insert(storage, Entry {CompoundFile::progId(storage), 0});
-            m_bytes += storage.size();
-        }
-        it->age = ++m_clock;
-        return {it.key(), it->className};
-    }
-
-private:
     struct Entry {
         QString className;
+        std::optional<QByteArray> rootClassId;
         quint64 age = 0;
     };
 
+    // The shared bytes and what is known of a valid storage; throws the OLE error for an invalid
+    // one.
+    std::pair<QByteArray, const Entry&> check(const QByteArray& storage)
+    {
+        auto it = m_entries.find(storage);
+        if (it == m_entries.end()) {
+            auto summary = CompoundFile::summary(storage);
+            if (!summary)
+                OleError::raise(OleFailure::InvalidStorage);
+            if (m_entries.size() >= kMaxKnownStorages || m_bytes + storage.size() > kMaxKnownBytes)
+                dropOldest();
+            it = m_entries.insert(
+                storage, Entry { std::move(summary->progId), std::move(summary->rootClassId), 0 });
+            m_bytes += storage.size();
+        }
+        it->age = ++m_clock;
+        return { it.key(), *it };
+    }
+
+private:
     void dropOldest()
     {
         const quint64 limit = m_clock - quint64(m_entries.size() / 2);
@@ -155,10 +160,10 @@ std::unique_ptr<OleObject> OleObject::createFromFile(const QString& fileName)
 
 std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
 {
-    auto [shared, className] = KnownStorages::instance().check(storage);
+    auto [shared, known] = KnownStorages::instance().check(storage);
     std::unique_ptr<OleObject> object(new OleObject);
     object->m_storage = std::move(shared);
-    object->m_className = std::move(className);
+    object->m_className = known.className;
     if (const CachedPresentation* cached = PresentationCache::instance().find(storage)) {
         if (object->m_className.isEmpty())
             object->m_className = cached->className;
@@ -172,6 +177,16 @@ std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
 QByteArray OleObject::checkedStorage(const QByteArray& storage)
 {
     return KnownStorages::instance().check(storage).first;
+}
+
+std::optional<QByteArray> OleObject::rootClassId(const QByteArray& storage)
+{
+    try {
+        return KnownStorages::instance().check(storage).second.rootClassId;
+    } catch (const PlatformError&) {
+        // An invalid storage may still name its class.
+        return CompoundFile::rootClassId(storage);
+    }
 }
 
 std::optional<QSize> OleObject::extent(int aspect) const

@@ -44,6 +44,9 @@ public:
     // The storage's bytes checked as load checks them: the OLE error for an invalid storage,
     // else the same bytes, shared with every other copy of them this process checked lately.
     static QByteArray checkedStorage(const QByteArray& storage);
+    // The class id of the storage's root as CompoundFile::rootClassId gives it; a valid storage
+    // is checked and remembered on the way, so that loading it after a copy opens nothing.
+    static std::optional<QByteArray> rootClassId(const QByteArray& storage);
 
     const QByteArray& storage() const { return m_storage; }
     QString className() const { return m_className; }

@@ -991,6 +991,25 @@ bool withoutCaseVariants(const QString& text)
 
 } // namespace
 
+namespace {
+
+// The first place of needle in text from `from` on, case-sensitive: the first character is looked
+// for alone, which the vectorised character search does at memory speed, and the rest compared
+// where it stands. Markers begin with a character that is rare in text.
+qsizetype indexOfPlain(QStringView text, QStringView needle, qsizetype from)
+{
+    const QChar first = needle.front();
+    const QStringView rest = needle.sliced(1);
+    for (qsizetype q = text.indexOf(first, from); q >= 0 && q + needle.size() <= text.size();
+         q = text.indexOf(first, q + 1)) {
+        if (text.sliced(q + 1).startsWith(rest))
+            return q;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool RichViewEditor::searchText(const QString& text)
 {
     if (text.isEmpty() || d->count() == 0)
@@ -1005,7 +1024,8 @@ bool RichViewEditor::searchText(const QString& text)
         const RichItem& item = d->document.item(itemNo);
         if (!item.isText() || item.text.size() - from < text.size())
             continue;
-        const qsizetype found = item.text.indexOf(text, from, sensitivity);
+        const qsizetype found = sensitivity == Qt::CaseSensitive ? indexOfPlain(item.text, text, from)
+                                                                 : item.text.indexOf(text, from, sensitivity);
         if (found >= 0) {
             selectRange(itemNo, int(found) + 1, itemNo, int(found + text.size()) + 1);
             return true;

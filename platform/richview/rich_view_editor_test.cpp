@@ -84,13 +84,31 @@ TEST_F(EditorTest, SearchFindsWhatASearchWithoutRegardToCaseFinds)
         const char* needle;
     };
     const Case cases[] = {
-        {"Aufgabe °@ eins", "°@"},        {"12 °@ 34", "°@"},          {"nur Text", "°@"},
-        {"Straße STRASSE", "ß"},          {"GROẞ und groß", "ß"},      {"GROẞ", "ß"},
-        {"Straße", "ẞ"},                  {"Mädchen MÄDCHEN", "ä"},    {"ÄRGER", "ä"},
-        {"Öl und öl", "Ö"},               {"x 2024 y", "2024"},        {"a+b=c; (d)", "=c;"},
-        {"#1 § 3 € 4", "§ 3 €"},          {"K Kelvin \u212a", "k"},   {"\u212a", "k"},
-        {"ǅ ǆ Ǆ", "ǆ"},                   {"ςσΣ", "σ"},                {"text--ende", "--"},
-        {"\u00b5 und \u03bc", "\u03bc"}, {"ﬁ fi", "fi"},              {"Ende °", "°@"},
+        { "Aufgabe °@ eins", "°@" },
+        { "12 °@ 34", "°@" },
+        { "nur Text", "°@" },
+        { "Straße STRASSE", "ß" },
+        { "GROẞ und groß", "ß" },
+        { "GROẞ", "ß" },
+        { "Straße", "ẞ" },
+        { "Mädchen MÄDCHEN", "ä" },
+        { "ÄRGER", "ä" },
+        { "Öl und öl", "Ö" },
+        { "x 2024 y", "2024" },
+        { "a+b=c; (d)", "=c;" },
+        { "#1 § 3 € 4", "§ 3 €" },
+        { "K Kelvin \u212a", "k" },
+        { "\u212a", "k" },
+        { "ǅ ǆ Ǆ", "ǆ" },
+        { "ςσΣ", "σ" },
+        { "text--ende", "--" },
+        { "\u00b5 und \u03bc", "\u03bc" },
+        { "ﬁ fi", "fi" },
+        { "Ende °", "°@" },
+        { "°° °°@ °@", "°@" },
+        { "°", "°@" },
+        { "@°@", "°@" },
+        { "aaab", "aab" },
     };
     for (const Case& c : cases) {
         const QString haystack = QString::fromUtf8(c.haystack);

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -85,6 +86,13 @@ QTextListFormat::Style listStyle(const RtfListLevel& level)
     return QTextListFormat::ListDisc;
 }
 
+// The characters QTextCursor takes for block and object separators become U+FFFD.
+inline void replaceSeparator(char16_t& c)
+{
+    if (c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter || c == 0xFDD0 || c == 0xFDD1)
+        c = 0xFFFD;
+}
+
 QVariantList borderVariant(const RtfBorder& border)
 {
     return {border.style, border.width, border.color, border.space};
@@ -121,6 +129,7 @@ RtfTextDocumentBuilder::RtfTextDocumentBuilder(QTextDocument& document) : m_docu
 
 RtfTextDocumentBuilder::~RtfTextDocumentBuilder()
 {
+    flushRun();
     leaveBlock();
     m_cursor.endEditBlock();
 }
@@ -251,7 +260,7 @@ const QTextCharFormat& RtfTextDocumentBuilder::cachedFormat(const RtfCharFormat&
             return m_formats[i].qt;
         }
     }
-    CachedFormat entry{format, charFormat(format)};
+    CachedFormat entry{format, charFormat(format), ++m_nextSerial};
     // QTextDocument compares formats with equal hashes one by one, and font names hash
     // alike: a damaged file with tens of thousands of fonts would take minutes. Past
     // kMaxFonts names the text keeps the document's default font.
@@ -283,40 +292,65 @@ const QTextBlockFormat& RtfTextDocumentBuilder::cachedBlockFormat(const RtfParaF
     return m_lastBlockFormat;
 }
 
-void RtfTextDocumentBuilder::insert(const QString& text, const RtfCharFormat& format)
+void RtfTextDocumentBuilder::appendRun(QStringView text, const RtfCharFormat& format)
 {
-    ensureBlock();
-    if (m_linkDepth > 0) {
-        QTextCharFormat c = cachedFormat(format);
-        c.setAnchor(true);
-        c.setAnchorHref(m_href);
-        m_cursor.insertText(text, c);
-    } else {
-        m_cursor.insertText(text, cachedFormat(format));
+    const QTextCharFormat& qt = cachedFormat(format);
+    const quint64 serial = m_formats[m_lastFormat].serial;
+    // QTextCursor takes CR LF as one paragraph end, so a run ending in CR stays apart from one
+    // starting with LF, as when each was inserted alone.
+    if (!m_run.isEmpty() && (serial != m_runSerial || (!text.isEmpty() && m_run.back() == u'\r' && text.front() == u'\n')))
+        flushRun();
+    if (m_run.isEmpty()) {
+        ensureBlock();
+        m_runSerial = serial;
+        m_runFormat = qt;
+        if (m_linkDepth > 0) {
+            m_runFormat.setAnchor(true);
+            m_runFormat.setAnchorHref(m_href);
+        }
     }
+    const qsizetype start = m_run.size();
+    m_run.append(text);
+    // QTextCursor treats these as block and object separators; RTF text never means them. All
+    // four lie at U+2029 or above, so four characters at a time are tested for any character
+    // that high first.
+    char16_t* const begin = reinterpret_cast<char16_t*>(m_run.data()) + start;
+    char16_t* const end = begin + text.size();
+    char16_t* p = begin;
+    for (; end - p >= 4; p += 4) {
+        quint64 four;
+        std::memcpy(&four, p, sizeof four);
+        if ((four & 0xE000E000E000E000ull) == 0)
+            continue;
+        for (char16_t* c = p; c != p + 4; ++c)
+            replaceSeparator(*c);
+    }
+    for (; p != end; ++p)
+        replaceSeparator(*p);
     m_blockHasContent = true;
 }
 
-void RtfTextDocumentBuilder::text(QStringView text, const RtfCharFormat& format)
+void RtfTextDocumentBuilder::flushRun()
 {
-    // QTextCursor treats these as block and object separators; RTF text never means them. The
-    // buffer is kept from run to run.
-    m_text.resize(text.size());
-    QChar* out = m_text.data();
-    for (const QChar c : text)
-        *out++ = c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter || c == QChar(0xFDD0)
-                || c == QChar(0xFDD1)
-            ? QChar(0xFFFD)
-            : c;
-    insert(m_text, format);
+    if (m_run.isEmpty())
+        return;
+    m_cursor.insertText(m_run, m_runFormat);
+    m_run.resize(0); // keeps the buffer for the next run
 }
 
-void RtfTextDocumentBuilder::tab(const RtfCharFormat& format) { insert(QStringLiteral("\t"), format); }
+void RtfTextDocumentBuilder::text(QStringView text, const RtfCharFormat& format) { appendRun(text, format); }
 
-void RtfTextDocumentBuilder::lineBreak(const RtfCharFormat& format) { insert(QString(QChar::LineSeparator), format); }
+void RtfTextDocumentBuilder::tab(const RtfCharFormat& format) { appendRun(u"\t", format); }
+
+void RtfTextDocumentBuilder::lineBreak(const RtfCharFormat& format)
+{
+    const QChar separator = QChar::LineSeparator;
+    appendRun(QStringView(&separator, 1), format);
+}
 
 void RtfTextDocumentBuilder::paragraphEnd(const RtfParaFormat& format, bool pageBreak)
 {
+    flushRun();
     ensureBlock();
     if (format.listIndex < 0 && !m_pendingListText.isEmpty()) {
         // A list this reader could not resolve keeps the number its writer gave it.
@@ -363,6 +397,7 @@ QImage RtfTextDocumentBuilder::drawnPicture(const QByteArray& format, const QByt
 
 void RtfTextDocumentBuilder::picture(const RtfPicture& picture, const RtfCharFormat& format)
 {
+    flushRun();
     ensureBlock();
     QSize size = picture.displaySize();
     const QString name = QStringLiteral("rtfpicture:%1").arg(++m_pictureCount);
@@ -406,6 +441,7 @@ void RtfTextDocumentBuilder::picture(const RtfPicture& picture, const RtfCharFor
 
 void RtfTextDocumentBuilder::object(const EmbeddedObject& object, const RtfCharFormat& format)
 {
+    flushRun();
     ensureBlock();
     QTextCharFormat f = cachedFormat(format);
     f.setObjectType(kEmbeddedObjectFormatType);
@@ -417,12 +453,14 @@ void RtfTextDocumentBuilder::object(const EmbeddedObject& object, const RtfCharF
 
 void RtfTextDocumentBuilder::hyperlinkStart(const QString& target)
 {
+    flushRun();
     if (m_linkDepth++ == 0)
         m_href = target;
 }
 
 void RtfTextDocumentBuilder::hyperlinkEnd()
 {
+    flushRun();
     if (m_linkDepth > 0)
         --m_linkDepth;
 }
@@ -480,6 +518,7 @@ QTextList* RtfTextDocumentBuilder::listFor(int listIndex, int level)
 
 void RtfTextDocumentBuilder::tableStart()
 {
+    flushRun();
     // A table inserted at the end of the finished paragraph goes after it; no empty block
     // between them.
     if (!m_needBlock && m_blockHasContent)
@@ -498,6 +537,7 @@ void RtfTextDocumentBuilder::tableStart()
 
 void RtfTextDocumentBuilder::rowStart()
 {
+    flushRun();
     if (m_tables.empty())
         return;
     Table& t = m_tables.back();
@@ -513,6 +553,7 @@ void RtfTextDocumentBuilder::rowStart()
 
 void RtfTextDocumentBuilder::cellStart()
 {
+    flushRun();
     if (m_tables.empty())
         return;
     Table& t = m_tables.back();
@@ -527,16 +568,18 @@ void RtfTextDocumentBuilder::cellStart()
     m_needBlock = false;
 }
 
-void RtfTextDocumentBuilder::cellEnd() {}
+void RtfTextDocumentBuilder::cellEnd() { flushRun(); }
 
 void RtfTextDocumentBuilder::rowEnd(const RtfRowFormat& format)
 {
+    flushRun();
     if (!m_tables.empty())
         m_tables.back().rows.push_back(format);
 }
 
 void RtfTextDocumentBuilder::tableEnd()
 {
+    flushRun();
     if (m_tables.empty())
         return;
     Table t = m_tables.back();

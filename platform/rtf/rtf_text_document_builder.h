@@ -93,7 +93,11 @@ private:
     void ensureBlock();
     const QTextCharFormat& cachedFormat(const RtfCharFormat& format);
     const QTextBlockFormat& cachedBlockFormat(const RtfParaFormat& format);
-    void insert(const QString& text, const RtfCharFormat& format);
+    // Text, tabs and line breaks of one format in a row go into the document as one insert:
+    // QTextDocument's cost is mostly per insert, and it joins the pieces into one fragment all
+    // the same. Every other event flushes the run first.
+    void appendRun(QStringView text, const RtfCharFormat& format);
+    void flushRun();
     void leaveBlock();
     QTextList* listFor(int listIndex, int level);
     QImage drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const;
@@ -106,11 +110,13 @@ private:
     struct CachedFormat {
         RtfCharFormat rtf;
         QTextCharFormat qt;
+        quint64 serial = 0; // one per conversion: equal serials, equal formats
     };
     std::vector<CachedFormat> m_formats;
     std::size_t m_lastFormat = 0;
     std::size_t m_nextEvicted = 0;
     static constexpr std::size_t kCachedFormats = 16;
+    quint64 m_nextSerial = 0;
     RtfParaFormat m_lastParaFormat;
     QTextBlockFormat m_lastBlockFormat;
     bool m_haveLastParaFormat = false;
@@ -127,7 +133,10 @@ private:
     RtfCharFormat m_pendingListTextFormat;
     int m_pictureCount = 0;
     int m_objectCount = 0;
-    QString m_text;
+    // The run not yet inserted, its format (with the link's anchor) and that format's serial.
+    QString m_run;
+    QTextCharFormat m_runFormat;
+    quint64 m_runSerial = 0;
     QSet<QString> m_fonts;
     static constexpr qsizetype kMaxFonts = 256;
 };

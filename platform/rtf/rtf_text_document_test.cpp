@@ -404,6 +404,64 @@ TEST(RtfTextDocument, PicturesStayCompressedUntilDrawnAndAreDrawnThen)
     EXPECT_GE(redPixels, 2 * 40 * 30 * 9 / 10);
 }
 
+namespace {
+
+// Each block as "|"-joined fragments; a fragment is its text with tags for what its format
+// adds: *bold*, [anchor href], #image, @object.
+QStringList fragments(const QTextDocument& doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QStringList parts;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QString text = it.fragment().text();
+            if (f.isImageFormat())
+                text = QStringLiteral("#");
+            else if (f.objectType() == kEmbeddedObjectFormatType)
+                text = QStringLiteral("@");
+            if (f.fontWeight() == QFont::Bold)
+                text = u'*' + text + u'*';
+            if (f.isAnchor())
+                text = u'[' + f.anchorHref() + u' ' + text + u']';
+            parts << text;
+        }
+        blocks << parts.join(u'|');
+    }
+    return blocks;
+}
+
+} // namespace
+
+TEST(RtfTextDocument, TextRunsKeepTheirFormatsAndBoundaries)
+{
+    const QByteArray png = "{\\pict\\pngblip\\picwgoal300\\pichgoal300 " + kPng.toHex() + "}";
+    const QByteArray object = "{\\object\\objemb{\\*\\objclass Equation.3}\\objw600\\objh300{\\*\\objdata 00}"
+                              "{\\result{\\pict\\pngblip " + kPng.toHex() + "}}}";
+    struct Case {
+        QByteArray body;
+        QStringList blocks;
+    } cases[] = {
+        // The reader's runs of one format, split by control words, tabs and line breaks.
+        {"a\\b0 b\\tab c\\line d\\par", {"ab\tc\u2028d"}},
+        {"a{\\b b\\tab}c\\par", {"a|*b\t*|c"}},
+        {"x{\\field{\\*\\fldinst HYPERLINK \"http://e/\"}{\\fldrslt y\\tab z}}w\\par", {"x|[http://e/ y\tz]|w"}},
+        {"a" + png + "b" + object + "c\\par", {"a|#|b|@|c"}},
+        {"a\\tab\\par b\\par\\pard c", {"a\t", "b", "c"}},
+        {"\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\tab\\cell b\\cell\\row\\pard c\\par", {"", "a\t", "b", "c"}},
+        // Characters QTextCursor would take as separators become U+FFFD wherever they fall in a
+        // run; other characters above U+2000 stay.
+        {"\\u8233?bcd\\u65532?\\u8364?\\u8222?\\u64976?e\\u64977?\\tab\\u8233?\\par",
+         {"\ufffdbcd\ufffd\u20ac\u201e\ufffde\ufffd\t\ufffd"}},
+        // CR and LF of two runs are two paragraph ends, as QTextCursor makes of them alone.
+        {"a\\'0d{\\listtext 1.}\\'0ab\\par", {"a", "", "1.b"}},
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        RtfTextDocumentBuilder::read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + c.body + "}", doc);
+        EXPECT_EQ(fragments(doc).join(u'\n').toStdString(), c.blocks.join(u'\n').toStdString()) << c.body.constData();
+    }
+
 // The level texts of a list table: a prefix ending in a tab or line break once gave the
 // suffix a stray space (the escaping's word delimiter leaked), which cut the suffix off.
 TEST(RtfTextDocument, ListNumberTextsReadBackWhateverTheirPrefixEndsIn)
