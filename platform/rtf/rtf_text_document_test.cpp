@@ -461,6 +461,7 @@ TEST(RtfTextDocument, TextRunsKeepTheirFormatsAndBoundaries)
         RtfTextDocumentBuilder::read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + c.body + "}", doc);
         EXPECT_EQ(fragments(doc).join(u'\n').toStdString(), c.blocks.join(u'\n').toStdString()) << c.body.constData();
     }
+}
 
 // The level texts of a list table: a prefix ending in a tab or line break once gave the
 // suffix a stray space (the escaping's word delimiter leaked), which cut the suffix off.
