@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QList>
-#include <QTextBlock>
 #include <QTextDocument>
 
 const QString PreparationPass::kObjectMarker = QStringLiteral("°@");
@@ -54,6 +53,9 @@ void PreparationPass::run()
     const LayoutPause pause(m_editor);
 
     const QList<int> objects = markEmbeddedObjects();
+    // Nothing changes the source until its markers go, and now its document is all the pass
+    // holds: the markers are found while a copy of its text costs the least.
+    const QList<int> markers = markerPositions();
 
     m_editor.copyRangeToClipboard(0, m_editor.positionCount());
     m_re.clear();
@@ -62,7 +64,7 @@ void PreparationPass::run()
     m_re.selectRange(0, 1, 0, 1);
 
     pairObjectsWithPictures(objects);
-    removeMarkers();
+    removeMarkers(markers);
 
     m_re.selectRange(0, 1, 0, 1);
 }
@@ -123,28 +125,35 @@ int PreparationPass::pairObjectsWithPictures(const QList<int>& objects)
     return paired;
 }
 
-int PreparationPass::removeMarkers()
+QList<int> PreparationPass::markerPositions() const
 {
-    const EditBlock editBlock(m_editor);
-    // One forward search from the start that goes on behind each removed marker finds the
-    // same markers as a scan of the text as it was: removing one never makes the text behind
-    // it match where it did not. So the markers are found in one pass over the text, block by
-    // block (the whole text is never copied at once), and removed from the end, where a
-    // removal moves nothing still to come. Paragraph ends stand between the blocks' texts, so
-    // no marker is found across one.
+    // One forward search from the start that goes on behind each marker finds the same markers
+    // as a scan of the text as it was: removing one never makes the text behind it match where
+    // it did not. The document's raw text has one character per position; paragraph ends and
+    // table boundaries stand between the texts of the blocks, so no marker is found across one.
     // The marker's first character is rare in text and quick to look for on its own.
+    const QString text = m_editor.sourceDocument()->toRawText();
     const QChar first = kObjectMarker.front();
     const QStringView rest = QStringView(kObjectMarker).sliced(1);
     QList<int> markers;
-    for (QTextBlock block = m_editor.sourceDocument()->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        for (qsizetype q = text.indexOf(first); q >= 0; q = text.indexOf(first, q + 1)) {
-            if (!QStringView(text).sliced(q + 1).startsWith(rest))
-                continue;
-            markers.append(block.position() + int(q));
-            q += rest.size();
-        }
+    for (qsizetype q = text.indexOf(first); q >= 0; q = text.indexOf(first, q + 1)) {
+        if (!QStringView(text).sliced(q + 1).startsWith(rest))
+            continue;
+        markers.append(int(q));
+        q += rest.size();
     }
+    return markers;
+}
+
+int PreparationPass::removeMarkers()
+{
+    return removeMarkers(markerPositions());
+}
+
+int PreparationPass::removeMarkers(const QList<int>& markers)
+{
+    const EditBlock editBlock(m_editor);
+    // From the end, where a removal moves nothing still to come.
     for (qsizetype i = markers.size() - 1; i >= 0; --i)
         m_editor.replaceRange(markers[i], int(kObjectMarker.size()), QString());
     return int(markers.size());
