@@ -318,9 +318,7 @@ QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
         m_liveCopies.removeAll(nullptr);
         m_liveCopies.append(mime);
     } else {
-        auto part = std::make_unique<QTextDocument>();
-        QTextCursor(part.get()).insertFragment(cursor.selection());
-        mime = new SourceMimeData(std::move(part));
+        mime = new SourceMimeData(cursor.selection());
     }
     if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
         if (const std::optional<EmbeddedObject> object = embeddedObjectAt(cursor.selectionStart()))

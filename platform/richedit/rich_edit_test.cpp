@@ -4,6 +4,7 @@
 #include "platform/ole/ole_clipboard.h"
 #include "platform/ole/ole_test_objects.h"
 #include "platform/richedit/source_document_writer.h"
+#include "platform/rtf/rtf_event_source.h"
 #include "platform/rtf/rtf_text_document_builder.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -359,3 +360,18 @@ TEST(RichEditTest, ACopyOfTheWholeDocumentKeepsTheCopiedContentWhateverChangesAf
         EXPECT_EQ(data->text(), QStringLiteral("aB\nc") + QChar::ObjectReplacementCharacter + u'd') << change.name;
     }
 }
+
+#ifdef QT_NO_DEBUG
+// A change that bypasses the editor cannot be settled for: the copy then gives nothing rather
+// than content that was never copied (debug builds stop at an assertion instead).
+TEST(RichEditTest, ACopyWhoseDocumentChangedUnseenGivesNoRtf)
+{
+    const auto editor = editorWith(QStringLiteral("ab|cd"));
+    const std::unique_ptr<QMimeData> copy(editor->createMimeDataForRange(0, editor->positionCount()));
+    QTextCursor(editor->sourceDocument()).insertText(QStringLiteral("unseen"));
+    EXPECT_TRUE(copy->data(QStringLiteral("text/rtf")).isEmpty());
+    const auto* source = dynamic_cast<const RtfEventSource*>(copy.get());
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->canTell());
+}
+#endif

@@ -4,6 +4,7 @@
 #include "platform/rtf/rtf_text_document_builder.h"
 #include "platform/rtf/rtf_text_document_events.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -20,7 +21,7 @@ const QStringList& rtfNames()
 
 } // namespace
 
-SourceMimeData::SourceMimeData(std::unique_ptr<QTextDocument> part) : m_part(std::move(part)) {}
+SourceMimeData::SourceMimeData(const QTextDocumentFragment& part) : m_fragment(part), m_isPart(true) {}
 
 SourceMimeData::SourceMimeData(const QTextDocument& live) : m_live(&live)
 {
@@ -35,8 +36,13 @@ SourceMimeData::~SourceMimeData() = default;
 
 const QTextDocument* SourceMimeData::document() const
 {
-    if (m_part)
+    if (m_isPart) {
+        if (!m_part) {
+            m_part = std::make_unique<QTextDocument>();
+            QTextCursor(m_part.get()).insertFragment(m_fragment);
+        }
         return m_part.get();
+    }
     if (m_changed) {
         Q_ASSERT_X(false, "SourceMimeData", "the copied document changed before the copy was settled");
         return nullptr;

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QString>
+#include <QTextDocumentFragment>
 
 #include <memory>
 
@@ -17,15 +18,16 @@ class QTextDocument;
 // the plain text when someone asks for that. A paste in this process takes the content's
 // events instead (RtfEventSource), which give what the RTF would.
 //
-// A copy of a part owns that part. A copy of the whole document refers to the live document:
+// A copy of a part owns that part (as a document made from the copied fragment when first
+// needed). A copy of the whole document refers to the live document:
 // the editor settles it (settle()) before anything changes or deletes the document, which
 // makes the RTF then. Should the document change without that, the entry gives no RTF and no
 // events rather than the changed content (and asserts in debug builds).
 class SourceMimeData : public QMimeData, public RtfEventSource {
     Q_OBJECT
 public:
-    // The copy of a part, which the entry takes over.
-    explicit SourceMimeData(std::unique_ptr<QTextDocument> part);
+    // The copy of a part.
+    explicit SourceMimeData(const QTextDocumentFragment& part);
     // The copy of the whole live document, which must outlive the entry or settle it first.
     explicit SourceMimeData(const QTextDocument& live);
     ~SourceMimeData() override;
@@ -54,7 +56,9 @@ private:
     bool isRtfName(const QString& mimeType) const;
     const QByteArray& rtf() const;
 
-    std::unique_ptr<QTextDocument> m_part;
+    QTextDocumentFragment m_fragment;
+    mutable std::unique_ptr<QTextDocument> m_part; // made from m_fragment
+    bool m_isPart = false;
     QPointer<const QTextDocument> m_live;
     bool m_changed = false; // the live document changed before it was settled
     bool m_relayingOut = false;

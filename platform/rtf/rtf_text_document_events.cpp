@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The walk follows RtfTextDocumentWriter step by step; where the writer writes control words,
@@ -301,6 +302,8 @@ private:
     ReadFont m_defaultFont;
     QHash<FontKey, ReadFont> m_fonts;
     std::vector<FragmentStyle> m_styles; // by char format index
+    // What a block format's words make of the paragraph format after \pard, by format index.
+    std::vector<std::optional<RtfParaFormat>> m_paraFormats;
     QHash<const QTextList*, int> m_listIndex;
     std::vector<std::pair<QTextListFormat, RtfList>> m_readLists;
     QHash<QString, int> m_announced;
@@ -778,7 +781,15 @@ void Walker::block(const QTextBlock& b, int level, Ending blockEnding)
         if (level > 1)
             m_state.itap = std::clamp(level, 0, 64);
     }
-    paragraphFormat(b.blockFormat());
+    const std::size_t paraSlot = static_cast<std::size_t>(b.blockFormatIndex());
+    if (paraSlot >= m_paraFormats.size())
+        m_paraFormats.resize(paraSlot + 1);
+    if (!m_paraFormats[paraSlot]) {
+        paragraphFormat(b.blockFormat());
+        m_paraFormats[paraSlot] = m_state.para;
+    } else {
+        m_state.para = *m_paraFormats[paraSlot];
+    }
     if (list) {
         const QTextBlockFormat format = b.blockFormat();
         m_state.para.listIndex = listIndex(list);
@@ -879,8 +890,25 @@ void Walker::bodyText(QStringView text, const FragmentStyle& style)
             m_builder.text(m_text, style.format);
         m_text.clear();
     };
-    ByteDecoder decoder{style.page};
     const qsizetype n = text.size();
+    if (style.plain) {
+        // Most fragments read back as they are: told whole, without a copy of their text.
+        qsizetype j = 0;
+        while (j < n) {
+            const char16_t c = text[j].unicode();
+            if (c < 0x20 || c == 0x2028 || c == 0x2029 || c == QChar::ObjectReplacementCharacter)
+                break;
+            ++j;
+        }
+        if (j == n) {
+            if (n > 0) {
+                beginContent();
+                m_builder.text(text, style.format);
+            }
+            return;
+        }
+    }
+    ByteDecoder decoder{style.page};
     for (qsizetype i = 0; i < n;) {
         if (style.plain) {
             qsizetype j = i;
