@@ -1,6 +1,7 @@
 #include "extract/task_splitter.h"
 
 #include "extract/marker_text.h"
+#include "platform/richview/rich_document.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/ui.h"
 
@@ -36,6 +37,21 @@ void TaskSplitter::copyRange(int first, int last, RichViewEditor& target)
     target.paste();
 }
 
+std::uint8_t TaskSplitter::itemKind(int k)
+{
+    const auto count = std::size_t(m_RE.itemCount());
+    if (m_itemKinds.size() != count)
+        m_itemKinds.assign(count, 0);
+    std::uint8_t& kind = m_itemKinds[std::size_t(k)];
+    if (kind == 0) {
+        const RichItem& item = m_RE.document().item(k);
+        kind = kKnown | (MarkerText::isTaskMarker(item.text) ? kTaskMarker : 0)
+            | (MarkerText::isSolutionMarker(item.text) ? kSolutionMarker : 0)
+            | (MarkerText::isContentItem(item.styleNo, item.text) ? kContent : 0);
+    }
+    return kind;
+}
+
 void TaskSplitter::SplitNextPair(SplitterState& state)
 {
     state.StopRun = false;
@@ -69,9 +85,9 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
         // Task search.
         const int count = m_RE.itemCount();
         for (int k = state.TaskStart; k < count; ++k) {
-            const QString text = m_RE.itemText(k);
-            const bool taskMarker = MarkerText::isTaskMarker(text);
-            if (taskMarker || MarkerText::isSolutionMarker(text)) {
+            const std::uint8_t kind = itemKind(k);
+            const bool taskMarker = kind & kTaskMarker;
+            if (kind & (kTaskMarker | kSolutionMarker)) {
                 if (scan == ScanState::InTask) {
                     if (rangeFirst < k)
                         copyRange(rangeFirst, rangeLast, m_REL);
@@ -81,11 +97,11 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                 }
                 if (taskMarker) {
                     rangeFirst = kNoContent;
-                    state.TaskNumberText = MarkerText::readTaskNumber(text);
+                    state.TaskNumberText = MarkerText::readTaskNumber(m_RE.document().item(k).text);
                     state.TaskStart = k + 1;
                     scan = ScanState::InTask;
                 }
-            } else if (scan == ScanState::InTask && MarkerText::isContentItem(m_RE.itemStyle(k), text)) {
+            } else if (scan == ScanState::InTask && (kind & kContent)) {
                 extendRange(k);
             }
         }
@@ -111,14 +127,14 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
             if (scan == ScanState::Idle && !nothingAhead) {
                 bool metSolutionMarker = false;
                 for (int k = state.SolutionStart; k < count; ++k) {
-                    const QString text = m_RE.itemText(k);
-                    if (scan == ScanState::InSolution && MarkerText::isTaskMarker(text)) {
+                    const std::uint8_t kind = itemKind(k);
+                    if (scan == ScanState::InSolution && (kind & kTaskMarker)) {
                         if (rangeFirst < k)
                             copyRange(rangeFirst, rangeLast, m_RER);
                         scan = ScanState::Idle;
                         break;
                     }
-                    if (MarkerText::isSolutionMarker(text)) {
+                    if (kind & kSolutionMarker) {
                         metSolutionMarker = true;
                         if (scan == ScanState::InSolution) {
                             if (rangeFirst < k)
@@ -126,15 +142,14 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                             scan = ScanState::Idle;
                             break;
                         }
-                        if (!text.contains(state.TaskNumberText)) {
+                        if (!m_RE.document().item(k).text.contains(state.TaskNumberText)) {
                             noSolution = true;
                             break;
                         }
                         rangeFirst = kNoContent;
                         scan = ScanState::InSolution;
                         state.SolutionStart = k + 1;
-                    } else if (scan == ScanState::InSolution
-                        && MarkerText::isContentItem(m_RE.itemStyle(k), text)) {
+                    } else if (scan == ScanState::InSolution && (kind & kContent)) {
                         extendRange(k);
                     }
                 }

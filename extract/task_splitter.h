@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class RichViewEditor;
 class Ui;
@@ -34,6 +36,10 @@ private:
 
     // Copies items first..last of RE, both whole, into the (empty) receiving editor.
     void copyRange(int first, int last, RichViewEditor& target);
+    // What the searches ask of item k of RE (kTaskMarker, kSolutionMarker, kContent), worked out
+    // once per item: the task search and the solution search both walk every item.
+    std::uint8_t itemKind(int k);
+    static constexpr std::uint8_t kKnown = 1, kTaskMarker = 2, kSolutionMarker = 4, kContent = 8;
 
     RichViewEditor& m_RE;
     RichViewEditor& m_REL;
@@ -44,4 +50,5 @@ private:
     // m_scannedItemCount items); -1 when unknown.
     int m_noSolutionMarkerFrom = -1;
     int m_scannedItemCount = -1;
+    std::vector<std::uint8_t> m_itemKinds; // by item; 0 not yet looked at
 };

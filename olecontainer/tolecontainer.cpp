@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QKeyEvent>
@@ -168,6 +169,12 @@ TOleContainer::TOleContainer(QWidget* parent) : QWidget(parent)
     resize(121, 121);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StaticContents);
+    // A new widget posts itself a polish request. Containers in documents that are never shown
+    // (copies on the clipboard, the task and solution editors, all of them headless, where no
+    // event loop runs) keep theirs waiting, and every widget destroyed with an event waiting
+    // searches all waiting events: thousands of containers cost the square of their number. A
+    // container polishes itself when it is shown.
+    QCoreApplication::removePostedEvents(this, QEvent::PolishRequest);
 }
 
 TOleContainer::~TOleContainer()

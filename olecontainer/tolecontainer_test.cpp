@@ -87,6 +87,20 @@ TEST_F(OleContainerTest, NewContainerHasTheDefaults)
     EXPECT_EQ(c.DrawAspect(), 1);
 }
 
+TEST_F(OleContainerTest, ANewContainerLeavesNoEventWaitingAndPolishesWhenShown)
+{
+    // Containers that are never shown must not leave events waiting: with thousands of them,
+    // destroying each would search them all.
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &window}) {
+        auto c = std::make_unique<TOleContainer>(parent);
+        QCoreApplication::sendPostedEvents(c.get(), 0);
+        EXPECT_FALSE(c->testAttribute(Qt::WA_WState_Polished));
+        c->setParent(&window);
+        c->setVisible(true);
+        EXPECT_TRUE(c->testAttribute(Qt::WA_WState_Polished));
+    }
+}
+
 TEST_F(OleContainerTest, DataRoundTripKeepsStorageAndAspect)
 {
     for (const int aspect : {1, 4}) {

@@ -123,16 +123,14 @@ int PreparationPass::pairObjectsWithPictures(const QList<int>& objects)
     return paired;
 }
 
-int PreparationPass::removeMarkers()
+QList<int> PreparationPass::markerPositions() const
 {
-    const EditBlock editBlock(m_editor);
-    // One forward search from the start that goes on behind each removed marker finds the
-    // same markers as a scan of the text as it was: removing one never makes the text behind
-    // it match where it did not. So the markers are found in one pass over the text, block by
-    // block (the whole text is never copied at once), and removed from the end, where a
-    // removal moves nothing still to come. Paragraph ends stand between the blocks' texts, so
-    // no marker is found across one.
-    // The marker's first character is rare in text and quick to look for on its own.
+    // One forward search from the start that goes on behind each marker finds the same markers
+    // as a scan of the text as it was: removing one never makes the text behind it match where
+    // it did not. So the markers are found in one pass over the text, block by block: a copy of
+    // the whole text at once takes longer than the pass (and the memory of the text again).
+    // Paragraph ends and table boundaries stand between the blocks' texts, so no marker is found
+    // across one. The marker's first character is rare in text and quick to look for on its own.
     const QChar first = kObjectMarker.front();
     const QStringView rest = QStringView(kObjectMarker).sliced(1);
     QList<int> markers;
@@ -145,6 +143,18 @@ int PreparationPass::removeMarkers()
             q += rest.size();
         }
     }
+    return markers;
+}
+
+int PreparationPass::removeMarkers()
+{
+    return removeMarkers(markerPositions());
+}
+
+int PreparationPass::removeMarkers(const QList<int>& markers)
+{
+    const EditBlock editBlock(m_editor);
+    // From the end, where a removal moves nothing still to come.
     for (qsizetype i = markers.size() - 1; i >= 0; --i)
         m_editor.replaceRange(markers[i], int(kObjectMarker.size()), QString());
     return int(markers.size());

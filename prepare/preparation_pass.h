@@ -50,8 +50,11 @@ public:
     // objects were paired with a picture. Without the positions the objects are looked for.
     int pairObjectsWithPictures();
     int pairObjectsWithPictures(const QList<int>& objects);
-    // Removes every "°@" from Editor; returns how many.
+    // Where "°@" stands in Editor, ascending.
+    QList<int> markerPositions() const;
+    // Removes every "°@" from Editor, or those at the positions given; returns how many.
     int removeMarkers();
+    int removeMarkers(const QList<int>& markers);
 
 private:
     RichEdit& m_editor;

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -145,6 +146,43 @@ TEST_F(PreparationPassTest, MarkerRemovalTakesEveryMarkerIncludingTypedOnes)
     EXPECT_EQ(pass().removeMarkers(), 4);
     EXPECT_EQ(patternOf(editor), QStringLiteral("Text  mit|O"));
     EXPECT_EQ(pass().removeMarkers(), 0);
+}
+
+TEST_F(PreparationPassTest, MarkersAreFoundInParagraphsTablesAndBesidePictures)
+{
+    // Where the blocks' texts hold them, with paragraph ends, cell boundaries, pictures and
+    // objects in between; none is found across a boundary.
+    const QString marker = PreparationPass::kObjectMarker;
+    QTextCursor cursor(editor.document());
+    cursor.insertText(marker + QStringLiteral("ab") + marker);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("x°"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("@y") + marker);
+    QTextTable* table = cursor.insertTable(2, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("c") + marker + QStringLiteral("1°"));
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("@"));
+    table->cellAt(1, 1).firstCursorPosition().insertText(marker);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("ende°"));
+    cursor.insertImage(QStringLiteral("bild"));
+    cursor.insertText(QStringLiteral("@°°@"));
+    fill(editor, QStringLiteral("O") + marker + QStringLiteral("O°"));
+
+    QList<int> expected;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype q = text.indexOf(marker); q >= 0; q = text.indexOf(marker, q + marker.size()))
+            expected.append(block.position() + int(q));
+    }
+    ASSERT_EQ(expected.size(), 7);
+    EXPECT_EQ(pass().markerPositions(), expected);
+
+    const int characters = editor.document()->characterCount();
+    EXPECT_EQ(pass().removeMarkers(), 7);
+    EXPECT_EQ(editor.document()->characterCount(), characters - 7 * int(marker.size()));
+    EXPECT_TRUE(pass().markerPositions().isEmpty());
+    EXPECT_FALSE(editor.document()->toRawText().contains(marker));
 }
 
 TEST_F(PreparationPassTest, EachObjectIsPairedWithItsOwnPictureInOrder)

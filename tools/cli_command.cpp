@@ -176,7 +176,7 @@ int CliCommand::runExport(const QStringList& arguments)
 
     // The export works on the prepared document alone: the source's text, fragments and
     // pictures are given back before the lessons are made.
-    form1->Editor->sourceDocument()->clear();
+    form1->Editor->clearSourceDocument();
 
     form1->EUser->setText(*user);
     form1->EFach->setText(*subject);

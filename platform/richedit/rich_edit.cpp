@@ -2,7 +2,6 @@
 
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/embedded_object_painter.h"
-#include "platform/richedit/source_document_writer.h"
 #include "platform/richedit/source_mime_data.h"
 #include "platform/richedit/source_object_clipboard.h"
 #include "platform/ole/ole_picture.h"
@@ -126,7 +125,61 @@ RichEdit::RichEdit(QWidget* parent, ConversionList* conversions)
     installObjectHandler();
 }
 
-RichEdit::~RichEdit() { delete m_paused; } // a paused document has no parent
+RichEdit::~RichEdit()
+{
+    settleCopies(); // a clipboard manager may ask for them at exit
+    delete m_paused; // a paused document has no parent
+}
+
+void RichEdit::settleCopies()
+{
+    for (const QPointer<SourceMimeData>& copy : std::as_const(m_liveCopies))
+        if (copy)
+            copy->settle();
+    m_liveCopies.clear();
+}
+
+void RichEdit::setCopiesRelayingOut(bool relayingOut)
+{
+    for (const QPointer<SourceMimeData>& copy : std::as_const(m_liveCopies))
+        if (copy)
+            copy->setRelayingOut(relayingOut);
+}
+
+bool RichEdit::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        settleCopies();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::event(event);
+}
+
+bool RichEdit::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonRelease: // the middle button pastes the selection
+        settleCopies();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
+void RichEdit::insertFromMimeData(const QMimeData* source)
+{
+    settleCopies();
+    QTextEdit::insertFromMimeData(source);
+}
 
 void RichEdit::setConversions(ConversionList* conversions)
 {
@@ -233,6 +286,7 @@ void RichEdit::replaceText(QTextCursor& cursor, const QString& text)
 
 void RichEdit::setSelText(const QString& text)
 {
+    settleCopies();
     QTextCursor cursor = textCursor();
     replaceText(cursor, text);
     setTextCursor(cursor);
@@ -240,6 +294,7 @@ void RichEdit::setSelText(const QString& text)
 
 void RichEdit::replaceRange(int start, int length, const QString& text)
 {
+    settleCopies();
     QTextCursor cursor = rangeCursor(start, length);
     replaceText(cursor, text);
 }
@@ -256,15 +311,15 @@ int RichEdit::findText(const QString& text, int start, int length) const
 
 QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
 {
-    QByteArray rtf;
+    SourceMimeData* mime = nullptr;
     if (cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount()) {
-        rtf = SourceDocumentWriter::writeRtf(*sourceDocument());
+        // The whole document is not copied: the copy refers to it until it is settled.
+        mime = new SourceMimeData(*sourceDocument());
+        m_liveCopies.removeAll(nullptr);
+        m_liveCopies.append(mime);
     } else {
-        QTextDocument part;
-        QTextCursor(&part).insertFragment(cursor.selection());
-        rtf = SourceDocumentWriter::writeRtf(part);
+        mime = new SourceMimeData(cursor.selection());
     }
-    auto* mime = new SourceMimeData(std::move(rtf));
     if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
         if (const std::optional<EmbeddedObject> object = embeddedObjectAt(cursor.selectionStart()))
             SourceObjectClipboard::setObject(*mime, *object);
@@ -297,10 +352,12 @@ void RichEdit::pauseLayout()
     if (m_pauseDepth++ > 0)
         return;
     QTextDocument* source = document();
+    setCopiesRelayingOut(true); // the content stays what it is
     source->setParent(nullptr); // so that the view does not delete it when it lets it go
     setDocument(new QTextDocument(this));
     source->setDocumentLayout(new PassiveTextLayout(source));
     m_paused = source;
+    setCopiesRelayingOut(false);
 }
 
 void RichEdit::resumeLayout()
@@ -309,10 +366,12 @@ void RichEdit::resumeLayout()
         return;
     QTextDocument* source = m_paused;
     m_paused = nullptr;
+    setCopiesRelayingOut(true);
     source->setDocumentLayout(nullptr); // the view makes a layout of its own
     source->setParent(this);
     setDocument(source); // the placeholder, a child of the editor, is deleted
     installObjectHandler();
+    setCopiesRelayingOut(false);
 }
 
 void RichEdit::beginEditBlock() { QTextCursor(sourceDocument()).beginEditBlock(); }
@@ -321,8 +380,15 @@ void RichEdit::endEditBlock() { QTextCursor(sourceDocument()).endEditBlock(); }
 
 void RichEdit::loadFromFile(const QString& fileName) { setSourceDocument(m_conversions->load(fileName)); }
 
+void RichEdit::clearSourceDocument()
+{
+    settleCopies();
+    sourceDocument()->clear();
+}
+
 void RichEdit::setSourceDocument(std::unique_ptr<QTextDocument> document)
 {
+    settleCopies();
     QTextDocument* taken = document.release();
     if (m_paused) {
         // It takes the paused one's place and waits, not laid out, for resumeLayout.

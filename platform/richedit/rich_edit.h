@@ -3,6 +3,7 @@
 #include "platform/rtf/embedded_object.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -13,6 +14,7 @@
 class ConversionList;
 class QMimeData;
 class QTextDocument;
+class SourceMimeData;
 
 // The source editor: a rich edit control over a QTextDocument, with the operations the
 // system's logic calls on it. Positions are characters from 0 as the document counts them (a
@@ -71,7 +73,11 @@ public:
     // --- the clipboard ---
     // The selection as the clipboard gets it: RTF with its embedded objects and plain text;
     // for a selection of exactly one embedded object also the object's own data ("Embedded
-    // Object", "Object Descriptor" and its pictures, platform/ole/ole_clipboard.h).
+    // Object", "Object Descriptor" and its pictures, platform/ole/ole_clipboard.h). The RTF is
+    // made when asked for (source_mime_data.h); a copy of the whole document refers to it, and
+    // the editor makes the RTF of such copies before anything changes the document through
+    // it: its operations, the user's edits, loading, clearing, its destruction. Whoever
+    // changes sourceDocument() directly leaves such a copy without RTF.
     QMimeData* createMimeDataForSelection() const;
     // Puts createMimeDataForSelection() on the system clipboard.
     void copyToClipboard() const;
@@ -104,6 +110,8 @@ public:
     void loadFromFile(const QString& fileName);
     // Replaces the whole content by the document, which the editor takes over.
     void setSourceDocument(std::unique_ptr<QTextDocument> document);
+    // Empties the source document (the paused one while the layout is paused).
+    void clearSourceDocument();
 
     // --- embedded objects, for walks that would otherwise visit every position ---
     // The positions of all embedded objects, ascending.
@@ -113,15 +121,25 @@ public:
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    // The user's edits through the view (keys, input method, drops, the context menu, pastes)
+    // settle the clipboard's copies first.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void installObjectHandler();
     QTextCursor rangeCursor(int start, int length) const;
     static void replaceText(QTextCursor& cursor, const QString& text);
     QMimeData* createMimeData(const QTextCursor& cursor) const;
+    // Makes the RTF of every copy of the whole document still on a clipboard: before a change.
+    void settleCopies();
+    void setCopiesRelayingOut(bool relayingOut);
 
     ConversionList* m_conversions;
     QObject* m_objectHandler = nullptr; // a child of the editor
     QTextDocument* m_paused = nullptr;  // the source document while its layout is paused
     int m_pauseDepth = 0;
+    // The copies of the whole document made so far (the clipboard deletes those it lets go).
+    mutable QList<QPointer<SourceMimeData>> m_liveCopies;
 };

@@ -3,12 +3,16 @@
 #include "platform/ole/object_descriptor.h"
 #include "platform/ole/ole_clipboard.h"
 #include "platform/ole/ole_test_objects.h"
+#include "platform/richedit/source_document_writer.h"
+#include "platform/rtf/rtf_event_source.h"
 #include "platform/rtf/rtf_text_document_builder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTextBlock>
@@ -18,6 +22,7 @@
 #include <QTextImageFormat>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -288,3 +293,85 @@ TEST(RichEditTest, MetafilePicturesAreDrawnNotShownAsPlaceholders)
     EXPECT_EQ(QColor(drawn.pixel(1, 1)), QColor(Qt::yellow));
     EXPECT_EQ(QColor(drawn.pixel(drawn.width() - 2, drawn.height() - 2)), QColor(Qt::yellow));
 }
+
+// A copy of the whole document refers to it; every way the document can change afterwards
+// must leave the clipboard with the RTF of what was copied.
+TEST(RichEditTest, ACopyOfTheWholeDocumentKeepsTheCopiedContentWhateverChangesAfterIt)
+{
+    struct Change {
+        const char* name;
+        std::function<void(std::unique_ptr<RichEdit>&)> apply;
+    };
+    const auto sendKey = [](QWidget* to, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(to, &release);
+    };
+    const Change changes[] = {
+        {"replaceRange", [](auto& e) { e->replaceRange(0, 1, QStringLiteral("X")); }},
+        {"setSelText", [](auto& e) { e->select(1, 1); e->setSelText(QStringLiteral("Y")); }},
+        {"setSourceDocument", [](auto& e) { e->setSourceDocument(std::make_unique<QTextDocument>()); }},
+        {"clearSourceDocument", [](auto& e) { e->clearSourceDocument(); }},
+        {"a replacement while paused",
+         [](auto& e) {
+             e->pauseLayout();
+             e->replaceRange(0, 0, QStringLiteral("p"));
+             e->resumeLayout();
+         }},
+        {"a typed key",
+         [&](auto& e) {
+             e->moveCursor(QTextCursor::End);
+             sendKey(e.get(), Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+         }},
+        {"a deleting key",
+         [&](auto& e) {
+             e->moveCursor(QTextCursor::Start);
+             sendKey(e.get(), Qt::Key_Delete, Qt::NoModifier, QString());
+         }},
+        {"undo by its shortcut", [&](auto& e) { sendKey(e.get(), Qt::Key_Z, Qt::ControlModifier, QString()); }},
+        {"the input method",
+         [](auto& e) {
+             QInputMethodEvent input;
+             input.setCommitString(QStringLiteral("ime"));
+             QApplication::sendEvent(e.get(), &input);
+         }},
+        {"a paste through the view",
+         [](auto& e) {
+             e->moveCursor(QTextCursor::End);
+             e->paste(); // the clipboard's own copy, read while it is still what was copied
+         }},
+        {"the editor's destruction", [](auto& e) { e.reset(); }},
+    };
+    for (const Change& change : changes) {
+        auto editor = editorWith(QStringLiteral("ab|cOd"));
+        editor->select(1, 1);
+        editor->setSelText(QStringLiteral("B")); // something to undo
+        const QString before = editor->sourceDocument()->toPlainText();
+        const QByteArray expected = SourceDocumentWriter::writeRtf(*editor->sourceDocument());
+        QApplication::clipboard()->setMimeData(editor->createMimeDataForRange(0, editor->positionCount()));
+        change.apply(editor);
+        if (editor) {
+            ASSERT_NE(editor->sourceDocument()->toPlainText(), before) << change.name << " changed nothing";
+        }
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr) << change.name;
+        EXPECT_EQ(data->data(QStringLiteral("text/rtf")), expected) << change.name;
+        EXPECT_EQ(data->text(), QStringLiteral("aB\nc") + QChar::ObjectReplacementCharacter + u'd') << change.name;
+    }
+}
+
+#ifdef QT_NO_DEBUG
+// A change that bypasses the editor cannot be settled for: the copy then gives nothing rather
+// than content that was never copied (debug builds stop at an assertion instead).
+TEST(RichEditTest, ACopyWhoseDocumentChangedUnseenGivesNoRtf)
+{
+    const auto editor = editorWith(QStringLiteral("ab|cd"));
+    const std::unique_ptr<QMimeData> copy(editor->createMimeDataForRange(0, editor->positionCount()));
+    QTextCursor(editor->sourceDocument()).insertText(QStringLiteral("unseen"));
+    EXPECT_TRUE(copy->data(QStringLiteral("text/rtf")).isEmpty());
+    const auto* source = dynamic_cast<const RtfEventSource*>(copy.get());
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->canTell());
+}
+#endif

@@ -1,6 +1,7 @@
 #include "platform/richview/rich_document_rtf.h"
 
 #include "platform/rtf/rtf_builder.h"
+#include "platform/rtf/rtf_event_source.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_writer.h"
 
@@ -1092,6 +1093,16 @@ RichDocument rtfToRichDocument(const QByteArray& rtf, RVStyle& targetStyle, RVRe
     builder.reserve(static_cast<std::size_t>(rtf.size() / 100));
     RtfReader reader(builder);
     reader.read(rtf);
+    builder.finish();
+    return document;
+}
+
+RichDocument richDocumentFromRtfEvents(const RtfEventSource& source, RVStyle& targetStyle, RVReaderStyleMode mode)
+{
+    RichDocument document;
+    RichDocumentBuilder builder(document, targetStyle, mode);
+    builder.reserve(static_cast<std::size_t>(std::max<qsizetype>(source.sizeHint(), 0)));
+    source.tell(builder);
     builder.finish();
     return document;
 }

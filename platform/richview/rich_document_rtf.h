@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+class RtfEventSource;
+
 // RTF conversion of the rich document, for the clipboard (copy writes it beside our own format,
 // paste reads it when our own format is absent).
 
@@ -21,3 +23,9 @@ QByteArray richDocumentToRtf(const RichDocument& document, const RVStyle& style)
 // clear message and never crashes.
 RichDocument rtfToRichDocument(const QByteArray& rtf, RVStyle& targetStyle,
                                RVReaderStyleMode mode = RVReaderStyleMode::rvrsAddIfNeeded);
+
+// The same document as rtfToRichDocument gives for the source's RTF, built from its events
+// (platform/rtf/rtf_event_source.h) without the bytes; the same style handling. The source
+// must be able to tell (canTell()).
+RichDocument richDocumentFromRtfEvents(const RtfEventSource& source, RVStyle& targetStyle,
+                                       RVReaderStyleMode mode = RVReaderStyleMode::rvrsAddIfNeeded);

@@ -4,6 +4,7 @@
 #include "platform/richview/rich_view_mime_data.h"
 #include "platform/richview/rvf_reader.h"
 #include "platform/richview/rvf_writer.h"
+#include "platform/rtf/rtf_event_source.h"
 #include "platform/ui/platform_error.h"
 
 #include <QBuffer>
@@ -1308,6 +1309,15 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
             clampStyles(content.document, m_style);
             insertOwnedFragment(std::move(content.document), m_style);
         }
+        return;
+    }
+    if (const auto* source = dynamic_cast<const RtfEventSource*>(&data); source && source->canTell()) {
+        // Copied in this process with its RTF on request: the events instead of the bytes.
+        RVStyle scratch = m_style;
+        RichDocument document = richDocumentFromRtfEvents(*source, scratch, m_rtfStyleMode);
+        if (document.itemCount() == 0)
+            return;
+        insertOwnedFragment(std::move(document), scratch);
         return;
     }
     QStringList rtfNames{QString::fromLatin1(kRtfMime)};

@@ -654,6 +654,8 @@ RtfReader::RtfReader(RtfBuilder& builder) : d(new Private(builder)) {}
 RtfReader::~RtfReader() { delete d; }
 int RtfReader::damageCount() const { return d->damage; }
 
+QString RtfReader::hyperlinkTarget(const QString& instruction) { return ::hyperlinkTarget(instruction); }
+
 void RtfReader::read(QByteArrayView rtf) { d->run_(rtf); }
 
 void RtfReader::Private::run_(QByteArrayView rtf)

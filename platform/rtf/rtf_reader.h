@@ -3,6 +3,7 @@
 #include "platform/rtf/rtf_builder.h"
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstddef>
 
@@ -30,6 +31,10 @@ public:
     // What the reading met that it could not take (unbalanced braces, a truncated end); zero
     // for a well-formed file.
     int damageCount() const;
+
+    // The target of a HYPERLINK field instruction as this reader gives it to hyperlinkStart:
+    // the first argument, with "#bookmark" for a \l switch; empty for other fields.
+    static QString hyperlinkTarget(const QString& instruction);
 
 private:
     struct Private;

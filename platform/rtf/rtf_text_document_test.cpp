@@ -462,3 +462,42 @@ TEST(RtfTextDocument, TextRunsKeepTheirFormatsAndBoundaries)
         EXPECT_EQ(fragments(doc).join(u'\n').toStdString(), c.blocks.join(u'\n').toStdString()) << c.body.constData();
     }
 }
+
+// The level texts of a list table: a prefix ending in a tab or line break once gave the
+// suffix a stray space (the escaping's word delimiter leaked), which cut the suffix off.
+TEST(RtfTextDocument, ListNumberTextsReadBackWhateverTheirPrefixEndsIn)
+{
+    struct Case {
+        QString prefix;
+        QString suffix;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral(".")},
+        {QStringLiteral("\t"), QStringLiteral(".")},
+        {QStringLiteral("(\n"), QStringLiteral(")")},
+        {QStringLiteral("Nr. "), QStringLiteral(":")},
+    };
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    for (const Case& c : cases) {
+        QTextListFormat format;
+        format.setStyle(QTextListFormat::ListDecimal);
+        format.setNumberPrefix(c.prefix);
+        format.setNumberSuffix(c.suffix);
+        cursor.insertList(format);
+        cursor.insertText(QStringLiteral("item"));
+        cursor.insertBlock(QTextBlockFormat());
+    }
+    QTextDocument again;
+    RtfTextDocumentBuilder::read(RtfTextDocumentWriter::write(document), again);
+    std::size_t n = 0;
+    for (QTextBlock block = again.begin(); block.isValid(); block = block.next()) {
+        if (!block.textList())
+            continue;
+        ASSERT_LT(n, std::size(cases));
+        EXPECT_EQ(block.textList()->format().numberPrefix(), cases[n].prefix) << n;
+        EXPECT_EQ(block.textList()->format().numberSuffix(), cases[n].suffix) << n;
+        ++n;
+    }
+    EXPECT_EQ(n, std::size(cases));
+}

@@ -32,7 +32,7 @@ public:
         // copied as it grows; what stays unused is never touched.
         m_out.body().reserve(qsizetype(m_document.characterCount()) * 2 + 4096);
         writeFrame(m_document.rootFrame(), 0);
-        m_out.setExtraHeader(listTable());
+        m_out.setExtraHeader(RtfTextDocumentWriter::listTable(m_listFormats));
         return m_out.takeDocument();
     }
 
@@ -47,7 +47,6 @@ private:
     void writeImage(const QTextImageFormat& f);
     void writeObject(const EmbeddedObject& object);
     int listNumber(const QTextList* list);
-    QByteArray listTable();
 
     // What a fragment's character format writes, by the format's index in the document: the
     // same format always gives the same words, since fonts and colours keep the table index
@@ -310,14 +309,23 @@ int Writer::listNumber(const QTextList* list)
     return number;
 }
 
-QByteArray Writer::listTable()
+} // namespace
+
+QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
 {
-    if (m_listFormats.isEmpty())
+    if (lists.isEmpty())
         return {};
-    RtfWriter text; // for escaping level texts
+    // Each piece of a level text is escaped on its own: what comes before it ends in a hex
+    // escape, which needs no space before plain text, and a space left over from a piece that
+    // ended in a control word would become part of the level text.
+    const auto escaped = [](const QString& piece) {
+        RtfWriter text;
+        text.text(piece);
+        return text.body();
+    };
     QByteArray out = "{\\*\\listtable";
-    for (qsizetype i = 0; i < m_listFormats.size(); ++i) {
-        const QTextListFormat& f = m_listFormats[i];
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        const QTextListFormat& f = lists[i];
         out += "{\\list\\listtemplateid" + QByteArray::number(i + 1) + "\\listsimple0";
         int nfc = 0;
         QString bullet;
@@ -336,10 +344,8 @@ QByteArray Writer::listTable()
         for (int level = 0; level < 9; ++level) {
             out += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
                 + "\\leveljc0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
-            text.body().clear();
             if (nfc == 23) {
-                text.text(bullet);
-                out += "\\'" + QByteArray::number(bullet.size(), 16).rightJustified(2, '0') + text.body()
+                out += "\\'" + QByteArray::number(bullet.size(), 16).rightJustified(2, '0') + escaped(bullet)
                     + ";}{\\levelnumbers;}";
             } else if (nfc == 255) {
                 out += "\\'00;}{\\levelnumbers;}";
@@ -348,12 +354,9 @@ QByteArray Writer::listTable()
                 const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral(".");
                 const int length = static_cast<int>(prefix.size() + 1 + suffix.size());
                 out += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0');
-                text.text(prefix);
-                out += text.body();
+                out += escaped(prefix);
                 out += "\\'" + QByteArray::number(level, 16).rightJustified(2, '0');
-                text.body().clear();
-                text.text(suffix);
-                out += text.body();
+                out += escaped(suffix);
                 out += ";}{\\levelnumbers\\'" + QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0') + ";}";
             }
             const int indent = 360 * (level + 1);
@@ -362,11 +365,13 @@ QByteArray Writer::listTable()
         out += "\\listid" + QByteArray::number(i + 1) + "}";
     }
     out += "}\r\n{\\*\\listoverridetable";
-    for (qsizetype i = 0; i < m_listFormats.size(); ++i)
+    for (qsizetype i = 0; i < lists.size(); ++i)
         out += "{\\listoverride\\listid" + QByteArray::number(i + 1) + "\\listoverridecount0\\ls" + QByteArray::number(i + 1) + "}";
     out += "}\r\n";
     return out;
 }
+
+namespace {
 
 const Writer::FragmentStyle& Writer::fragmentStyle(int formatIndex, const QTextCharFormat& cf)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QTextListFormat>
 
 class QTextDocument;
 
@@ -12,4 +14,8 @@ class QTextDocument;
 class RtfTextDocumentWriter {
 public:
     static QByteArray write(const QTextDocument& document);
+
+    // The list table and list override table write() puts in the header for the lists it met,
+    // \lsN standing for lists[N - 1]; empty for no lists.
+    static QByteArray listTable(const QList<QTextListFormat>& lists);
 };
