@@ -585,8 +585,17 @@ void RtfTextDocumentBuilder::tableEnd()
     Table t = m_tables.back();
     m_tables.pop_back();
     QTextTable* table = t.table;
-    if (table->rows() > std::max(1, t.usedRows))
-        table->removeRows(std::max(1, t.usedRows), table->rows() - std::max(1, t.usedRows));
+    const int keptRows = std::max(1, t.usedRows);
+    if (table->rows() > keptRows) {
+        // Removing the rows joins the block just before them with theirs: an empty last
+        // paragraph of the last kept cell would take a removed cell's format.
+        const int end = table->cellAt(keptRows - 1, table->columns() - 1).lastPosition();
+        const QTextBlockFormat last = m_document.findBlock(end).blockFormat();
+        table->removeRows(keptRows, table->rows() - keptRows);
+        QTextCursor lastBlock(m_document.findBlock(table->cellAt(keptRows - 1, table->columns() - 1).lastPosition()));
+        if (lastBlock.blockFormat() != last)
+            lastBlock.setBlockFormat(last);
+    }
     if (table->columns() > std::max(1, t.usedColumns))
         table->removeColumns(std::max(1, t.usedColumns), table->columns() - std::max(1, t.usedColumns));
     // Column widths from the widest row definition; merges as the rows gave them.

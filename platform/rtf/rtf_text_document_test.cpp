@@ -501,3 +501,27 @@ TEST(RtfTextDocument, ListNumberTextsReadBackWhateverTheirPrefixEndsIn)
     }
     EXPECT_EQ(n, std::size(cases));
 }
+
+TEST(RtfTextDocument, EmptyLastCellsKeepTheirParagraphFormat)
+{
+    // Rows are made ahead and the surplus removed at the table's end; an empty paragraph just
+    // before the surplus must keep its own format, whatever the number of rows.
+    const QByteArray row = "\\trowd\\cellx1000\\cellx2000\\pard\\intbl x\\cell y\\cell\\row ";
+    const QByteArray emptyCentred = "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qc\\cell\\cell\\row ";
+    for (const int rows : {1, 2, 3, 4, 5, 9}) {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+        for (int r = 1; r < rows; ++r)
+            rtf += row;
+        rtf += emptyCentred + "\\pard b\\par}";
+        QTextDocument doc;
+        RtfTextDocumentBuilder::read(rtf, doc);
+        const auto* table = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+        ASSERT_TRUE(table) << rows;
+        ASSERT_EQ(table->rows(), rows);
+        for (int c = 0; c < 2; ++c) {
+            const QTextBlock block = doc.findBlock(table->cellAt(rows - 1, c).firstPosition());
+            EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter)
+                << rows << " rows, cell " << c;
+        }
+    }
+}
