@@ -56,6 +56,12 @@ TEST(RvfReaderTest, ReadsBackWhatWasWritten)
     EXPECT_EQ(doc.docProperties(), QStringList{QStringLiteral("title=T")});
     // Written again, the bytes are the same.
     EXPECT_EQ(RvfWriter::write(doc, content.style, kDefaultRVFOptions), bytes);
+    // Every kind of item and style is sized before it is written: the bytes come in a block of
+    // exactly their size (the lesson table keeps thousands of them).
+    for (const RVFOptions options : {kDefaultRVFOptions, RVFOptions(rvfoSaveBinary)}) {
+        const QByteArray written = sample(options);
+        EXPECT_EQ(written.capacity(), written.size()) << options;
+    }
 }
 
 TEST(RvfReaderTest, OptionsLeaveOutWhatTheyName)
