@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QList>
+#include <QTextBlock>
 #include <QTextDocument>
 
 const QString PreparationPass::kObjectMarker = QStringLiteral("°@");
@@ -53,9 +54,6 @@ void PreparationPass::run()
     const LayoutPause pause(m_editor);
 
     const QList<int> objects = markEmbeddedObjects();
-    // Nothing changes the source until its markers go, and now its document is all the pass
-    // holds: the markers are found while a copy of its text costs the least.
-    const QList<int> markers = markerPositions();
 
     m_editor.copyRangeToClipboard(0, m_editor.positionCount());
     m_re.clear();
@@ -64,7 +62,7 @@ void PreparationPass::run()
     m_re.selectRange(0, 1, 0, 1);
 
     pairObjectsWithPictures(objects);
-    removeMarkers(markers);
+    removeMarkers();
 
     m_re.selectRange(0, 1, 0, 1);
 }
@@ -129,18 +127,21 @@ QList<int> PreparationPass::markerPositions() const
 {
     // One forward search from the start that goes on behind each marker finds the same markers
     // as a scan of the text as it was: removing one never makes the text behind it match where
-    // it did not. The document's raw text has one character per position; paragraph ends and
-    // table boundaries stand between the texts of the blocks, so no marker is found across one.
-    // The marker's first character is rare in text and quick to look for on its own.
-    const QString text = m_editor.sourceDocument()->toRawText();
+    // it did not. So the markers are found in one pass over the text, block by block: a copy of
+    // the whole text at once takes longer than the pass (and the memory of the text again).
+    // Paragraph ends and table boundaries stand between the blocks' texts, so no marker is found
+    // across one. The marker's first character is rare in text and quick to look for on its own.
     const QChar first = kObjectMarker.front();
     const QStringView rest = QStringView(kObjectMarker).sliced(1);
     QList<int> markers;
-    for (qsizetype q = text.indexOf(first); q >= 0; q = text.indexOf(first, q + 1)) {
-        if (!QStringView(text).sliced(q + 1).startsWith(rest))
-            continue;
-        markers.append(int(q));
-        q += rest.size();
+    for (QTextBlock block = m_editor.sourceDocument()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype q = text.indexOf(first); q >= 0; q = text.indexOf(first, q + 1)) {
+            if (!QStringView(text).sliced(q + 1).startsWith(rest))
+                continue;
+            markers.append(block.position() + int(q));
+            q += rest.size();
+        }
     }
     return markers;
 }

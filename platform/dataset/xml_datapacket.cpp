@@ -350,7 +350,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype kFlushAt = 1 << 20;
+    // The file is written while the table holds every lesson, at the export's peak of memory:
+    // a quarter of a megabyte at a time costs no more time than a whole one.
+    static constexpr qsizetype kFlushAt = 1 << 18;
     void flushIfFull()
     {
         if (m_buffer.size() >= kFlushAt)

@@ -188,9 +188,9 @@ void writeItem(Sink& s, const RichItem& item, RVFOptions options)
     s.u8(std::uint8_t((item.paragraphStart ? rvf::kParagraphStart : 0) | (item.lineBreak ? rvf::kLineBreak : 0)));
     s.i32(item.vAlign);
     s.str(item.text);
-    s.str(item.jumpTarget);
-    s.count(qsizetype(item.intProperties.size()));
-    for (const auto& [name, value] : item.intProperties) {
+    s.str(item.jumpTarget());
+    s.count(qsizetype(item.intProperties().size()));
+    for (const auto& [name, value] : item.intProperties()) {
         s.str(name);
         s.i32(value);
     }
@@ -279,7 +279,7 @@ qsizetype sizeEstimate(const RichDocument& document)
     qsizetype size = 0;
     for (int i = 0; i < document.itemCount(); ++i) {
         const RichItem& item = document.item(i);
-        size += 64 + 2 * (item.text.size() + item.jumpTarget.size());
+        size += 64 + 2 * (item.text.size() + item.jumpTarget().size());
         if (item.picture)
             size += item.picture->format.size() + item.picture->data.size();
         if (item.control)
