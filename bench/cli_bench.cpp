@@ -5,7 +5,7 @@
 // same road on a document ten times as long.
 //
 //   cli_bench [--tasks N] [--runs N] [--compare PULTIMP-CLI] [--no-soffice] [--write FILE]
-//   (--runs: best of N runs of the 8 MB export, default 3; --compare: the same figures for
+//   (--runs: best of N runs of each export, default 3; --compare: the same figures for
 //   another build's pultimp-cli, in the same run; --write: only writes the document)
 
 #include "tools/task_document_generator.h"
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         };
         const RunResult baseline = best(tiny, runs);
         const RunResult road = best(small, runs);
-        const RunResult road10 = best(large, 1);
+        const RunResult road10 = best(large, runs); // best against best: one run alone swings by a second
         roads.push_back(road);
         const double baseMb = baseline.peakKilobytes * 1024.0 / 1e6;
         const auto peakText = [baseMb](const RunResult& r, double fileMb) {

@@ -99,7 +99,7 @@ TEST_F(RestoreEmbeddedObjectTest, PictureBecomesAVisibleContainerInOneUndoStep)
     ASSERT_EQ(hosted.itemStyle(1), rvsComponent);
     const RichItem& item = hosted.document().item(1);
     EXPECT_EQ(item.vAlign, rvvaMiddle);
-    EXPECT_EQ(item.intProperties,
+    EXPECT_EQ(item.intProperties(),
         (std::vector<std::pair<QString, int>>{{QStringLiteral("visible"), 1}, {QStringLiteral("resizable"), 1},
             {QStringLiteral("vshift"), 5}, {QStringLiteral("vshiftabs"), 1}}));
     auto* container = dynamic_cast<TOleContainer*>(item.control.get());

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -200,6 +203,53 @@ TEST_F(CliTest, FormulaObjectsTravelAsContainersIntoTheExportFile)
     const QString listing = out.join(QLatin1Char('\n'));
     EXPECT_EQ(listing.count(QStringLiteral("Objekt 1: Klasse Equation.3, Ansicht 1, Speicher ")), 2) << listing.toStdString();
     EXPECT_EQ(listing.count(QStringLiteral("  Body1: 0 Bilder, 1 Objekte, 0 Tabellen")), 2) << listing.toStdString();
+}
+
+// The time of day in the lesson keys and stamps, which differs between two runs.
+QByteArray withoutTimesOfDay(QByteArray bytes)
+{
+    static const QRegularExpression time(QStringLiteral("[0-9]{8}T[0-9:]+"));
+    return QString::fromUtf8(bytes).replace(time, QStringLiteral("T")).toUtf8();
+}
+
+TEST_F(CliTest, TheProgramStartedAsUsersStartItWritesWhatTheCommandWrites)
+{
+    // Started without a platform of the caller's choice, the program picks its own headless
+    // one; the export file and the listing must be those of the command under the test platform.
+    const QString document = write(QStringLiteral("gemischt.rtf"), TaskDocumentGenerator::generate({12, true, true, true}));
+    const QString byCommand = wordImport + QStringLiteral("/befehl.xml");
+    ASSERT_EQ(run(QStringList{QStringLiteral("export"), document, QStringLiteral("--out"), byCommand} + kUserAndSubject), 0)
+        << err.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(run({QStringLiteral("inspect"), byCommand}), 0);
+    const QStringList commandListing = out.mid(1); // the first line names the file
+
+    const QString byProgram = wordImport + QStringLiteral("/programm.xml");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    auto runProgram = [&](const QStringList& arguments) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(wordImport);
+        program.start(QStringLiteral(PULTIMP_CLI_PATH), arguments);
+        EXPECT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        return program.readAllStandardOutput();
+    };
+    runProgram(QStringList{QStringLiteral("export"), document, QStringLiteral("--out"), byProgram} + kUserAndSubject);
+    QStringList programListing = QString::fromUtf8(runProgram({QStringLiteral("inspect"), byProgram})).split(QLatin1Char('\n'));
+    programListing.removeFirst();
+    if (!programListing.isEmpty() && programListing.back().isEmpty())
+        programListing.removeLast();
+
+    QFile a(byCommand);
+    QFile b(byProgram);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(withoutTimesOfDay(b.readAll()), withoutTimesOfDay(a.readAll()));
+    EXPECT_EQ(withoutTimesOfDay(programListing.join(QLatin1Char('\n')).toUtf8()),
+              withoutTimesOfDay(commandListing.join(QLatin1Char('\n')).toUtf8()));
+    EXPECT_GT(commandListing.size(), 12);
 }
 
 TEST_F(CliTest, AWordDocumentMadeWithLibreOfficeIsExported)

@@ -281,9 +281,13 @@ void ClientDataSet::saveToFile(const QString& path, Format format)
     // Written under a new name beside the file and renamed over it: nobody ever sees half a
     // file, and a failed save leaves the old one as it was. The bytes are not forced to disk
     // before the rename; that wait alone took longer than writing a long export file.
+    // A link stays a link: the file it names is the one replaced.
+    QString target = path;
+    for (int depth = 0; depth < 32 && QFileInfo(target).isSymLink(); ++depth)
+        target = QFileInfo(target).symLinkTarget();
     QFile file;
     for (int attempt = 0;; ++attempt) {
-        file.setFileName(QStringLiteral("%1.%2").arg(path).arg(
+        file.setFileName(QStringLiteral("%1.%2").arg(target).arg(
             QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             break;
@@ -303,9 +307,10 @@ void ClientDataSet::saveToFile(const QString& path, Format format)
         throw PlatformError(
             QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(path, file.errorString()));
     // A file that is replaced keeps its permissions; a new one gets the usual ones.
-    if (QFileInfo::exists(path))
-        file.setPermissions(QFile::permissions(path));
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    if (QFileInfo::exists(target))
+        file.setPermissions(QFile::permissions(target));
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData())
+        != 0)
         throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2")
                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     discard.dismiss();

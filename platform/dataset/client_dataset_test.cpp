@@ -334,6 +334,15 @@ TEST_F(ClientDataSetTest, SaveToFileReplacesWholeOrLeavesTheOldFile)
     copy.loadFromFile(path);
     EXPECT_EQ(copy.recordCount(), 1);
 
+    // Saved through a link, the file it names is replaced and the link stays.
+    const QString link = dir.filePath(QStringLiteral("link.qdx"));
+    ASSERT_TRUE(QFile::link(path, link));
+    add(2, QStringLiteral("b"));
+    table.saveToFile(link, ClientDataSet::Format::Binary);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    copy.loadFromFile(path);
+    EXPECT_EQ(copy.recordCount(), 2);
+
     try {
         copy.loadFromFile(dir.filePath(QStringLiteral("missing.qdx")));
         ADD_FAILURE();

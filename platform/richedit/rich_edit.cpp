@@ -315,8 +315,14 @@ QMimeData* RichEdit::createMimeData(const QTextCursor& cursor) const
     if (cursor.selectionStart() == 0 && cursor.selectionEnd() >= positionCount()) {
         // The whole document is not copied: the copy refers to it until it is settled.
         mime = new SourceMimeData(*sourceDocument());
-        m_liveCopies.removeAll(nullptr);
-        m_liveCopies.append(mime);
+        if (m_editBlockDepth > 0) {
+            // Changes made in an open edit block are announced when it closes, and would be
+            // taken for changes after the copy: such a copy makes its RTF now.
+            mime->settle();
+        } else {
+            m_liveCopies.removeAll(nullptr);
+            m_liveCopies.append(mime);
+        }
     } else {
         mime = new SourceMimeData(cursor.selection());
     }
@@ -374,9 +380,17 @@ void RichEdit::resumeLayout()
     setCopiesRelayingOut(false);
 }
 
-void RichEdit::beginEditBlock() { QTextCursor(sourceDocument()).beginEditBlock(); }
+void RichEdit::beginEditBlock()
+{
+    ++m_editBlockDepth;
+    QTextCursor(sourceDocument()).beginEditBlock();
+}
 
-void RichEdit::endEditBlock() { QTextCursor(sourceDocument()).endEditBlock(); }
+void RichEdit::endEditBlock()
+{
+    m_editBlockDepth = std::max(0, m_editBlockDepth - 1);
+    QTextCursor(sourceDocument()).endEditBlock();
+}
 
 void RichEdit::loadFromFile(const QString& fileName) { setSourceDocument(m_conversions->load(fileName)); }
 

@@ -142,4 +142,5 @@ private:
     int m_pauseDepth = 0;
     // The copies of the whole document made so far (the clipboard deletes those it lets go).
     mutable QList<QPointer<SourceMimeData>> m_liveCopies;
+    int m_editBlockDepth = 0;
 };

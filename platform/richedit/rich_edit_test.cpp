@@ -361,6 +361,19 @@ TEST(RichEditTest, ACopyOfTheWholeDocumentKeepsTheCopiedContentWhateverChangesAf
     }
 }
 
+// Changes of an open edit block are announced when it ends; a copy made inside the block must
+// not take them for changes after it.
+TEST(RichEditTest, ACopyMadeInsideAnEditBlockKeepsItsContentWhenTheBlockEnds)
+{
+    const auto editor = editorWith(QStringLiteral("ab|cd"));
+    editor->beginEditBlock();
+    editor->replaceRange(0, 1, QStringLiteral("X"));
+    const QByteArray expected = SourceDocumentWriter::writeRtf(*editor->sourceDocument());
+    const std::unique_ptr<QMimeData> copy(editor->createMimeDataForRange(0, editor->positionCount()));
+    editor->endEditBlock();
+    EXPECT_EQ(copy->data(QStringLiteral("text/rtf")), expected);
+}
+
 #ifdef QT_NO_DEBUG
 // A change that bypasses the editor cannot be settled for: the copy then gives nothing rather
 // than content that was never copied (debug builds stop at an assertion instead).

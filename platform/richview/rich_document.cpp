@@ -5,9 +5,61 @@
 #include <algorithm>
 #include <cassert>
 
+namespace {
+
+const QString& noJumpTarget()
+{
+    static const QString none;
+    return none;
+}
+
+const std::vector<std::pair<QString, int>>& noIntProperties()
+{
+    static const std::vector<std::pair<QString, int>> none;
+    return none;
+}
+
+} // namespace
+
+RichItemLinks& RichItem::links()
+{
+    if (!m_links)
+        m_links = std::make_unique<RichItemLinks>();
+    return *m_links;
+}
+
+void RichItem::dropEmptyLinks()
+{
+    if (m_links && m_links->jumpTarget.isEmpty() && m_links->intProperties.empty())
+        m_links.reset();
+}
+
+const QString& RichItem::jumpTarget() const { return m_links ? m_links->jumpTarget : noJumpTarget(); }
+
+void RichItem::setJumpTarget(QString target)
+{
+    if (target.isEmpty() && !m_links)
+        return;
+    links().jumpTarget = std::move(target);
+    dropEmptyLinks();
+}
+
+const std::vector<std::pair<QString, int>>& RichItem::intProperties() const
+{
+    return m_links ? m_links->intProperties : noIntProperties();
+}
+
+void RichItem::setIntProperties(std::vector<std::pair<QString, int>> properties)
+{
+    if (properties.empty() && !m_links)
+        return;
+    links().intProperties = std::move(properties);
+    dropEmptyLinks();
+}
+
 int RichItem::intProperty(const QString& name, int fallback) const
 {
-    for (const auto& [key, value] : intProperties) {
+    for (const auto& [key, value] : intProperties()) {
         if (key == name)
             return value;
     }
@@ -16,13 +68,13 @@ int RichItem::intProperty(const QString& name, int fallback) const
 
 void RichItem::setIntProperty(const QString& name, int value)
 {
-    for (auto& [key, current] : intProperties) {
+    for (auto& [key, current] : links().intProperties) {
         if (key == name) {
             current = value;
             return;
         }
     }
-    intProperties.emplace_back(name, value);
+    m_links->intProperties.emplace_back(name, value);
 }
 
 RichItem RichItem::clone() const
@@ -34,8 +86,8 @@ RichItem RichItem::clone() const
     copy.paragraphStart = paragraphStart;
     copy.lineBreak = lineBreak;
     copy.vAlign = vAlign;
-    copy.jumpTarget = jumpTarget;
-    copy.intProperties = intProperties;
+    if (m_links)
+        copy.m_links = std::make_unique<RichItemLinks>(*m_links);
     copy.picture = picture; // immutable, shared
     copy.listNo = listNo;
     copy.listLevel = listLevel;

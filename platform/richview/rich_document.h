@@ -54,30 +54,49 @@ struct RichTable {
     int cellPadding = 2;
 };
 
+// The parts of an item that few items have, kept beside it: a long document is nearly all plain
+// text items, and these would otherwise be a third of every one of them.
+struct RichItemLinks {
+    QString jumpTarget;
+    std::vector<std::pair<QString, int>> intProperties;
+};
+
 // One item of a rich document. Items are move-only: a control or table belongs to one item.
 struct RichItem {
     int styleNo = 0;          // text style number, or an RVItemStyle
-    QString text;             // for a non-text item its name, usually empty
     int paraNo = 0;           // paragraph style number
+    int vAlign = rvvaBaseline;
+    int listNo = -1;          // rvsListMarker: list style and level
+    int listLevel = 0;
     bool paragraphStart = true; // the item begins a paragraph
     bool lineBreak = false;   // the item begins a new line inside its paragraph
-    int vAlign = rvvaBaseline;
-    QString jumpTarget;       // hypertext target of a text item in a hypertext style
-    // Named integer item properties ("visible", "resizable", "vshift", "vshiftabs", ...), in the
-    // order they were first set.
-    std::vector<std::pair<QString, int>> intProperties;
+    QString text;             // for a non-text item its name, usually empty
 
     std::shared_ptr<const RichPicture> picture; // rvsPicture, rvsHotPicture, rvsBullet
     std::unique_ptr<RichControl> control;       // rvsComponent
     std::unique_ptr<RichTable> table;           // rvsTable
-    int listNo = -1;                            // rvsListMarker: list style and level
-    int listLevel = 0;
 
     bool isText() const { return styleNo >= 0; }
+
+    // Hypertext target of a text item in a hypertext style; empty: none.
+    const QString& jumpTarget() const;
+    void setJumpTarget(QString target);
+
+    // Named integer item properties ("visible", "resizable", "vshift", "vshiftabs", ...), in the
+    // order they were first set.
+    const std::vector<std::pair<QString, int>>& intProperties() const;
+    void setIntProperties(std::vector<std::pair<QString, int>> properties);
     int intProperty(const QString& name, int fallback = 0) const;
     void setIntProperty(const QString& name, int value);
+
     // A deep copy: controls are copied by component streaming, tables cell by cell.
     RichItem clone() const;
+
+private:
+    RichItemLinks& links();
+    void dropEmptyLinks();
+
+    std::unique_ptr<RichItemLinks> m_links; // null: no jump target and no properties
 };
 
 // The content of a rich document editor: items numbered from 0, grouped into paragraphs. The

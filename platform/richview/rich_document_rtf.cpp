@@ -238,7 +238,7 @@ public:
         Context& c = current();
         if (c.hasPending() && !c.nextLineBreak) {
             RichItem& last = c.items.back();
-            if (last.isText() && last.styleNo == styleNo && last.jumpTarget == m_href) {
+            if (last.isText() && last.styleNo == styleNo && last.jumpTarget() == m_href) {
                 last.text += text;
                 return;
             }
@@ -247,7 +247,7 @@ public:
         item.styleNo = styleNo;
         item.text = text.toString();
         if (m_linkDepth > 0)
-            item.jumpTarget = m_href;
+            item.setJumpTarget(m_href);
     }
 
     void tab(const RtfCharFormat& format) override
@@ -804,10 +804,10 @@ void RichDocumentWriter::writeText(const RichItem& item)
 {
     const int charset = item.styleNo >= 0 && item.styleNo < m_style.textStyles.size()
         ? m_style.textStyles[item.styleNo].charset : 0;
-    const bool link = !item.jumpTarget.isEmpty();
+    const bool link = !item.jumpTarget().isEmpty();
     if (link) {
         m_out.raw("{\\field{\\*\\fldinst HYPERLINK \"");
-        QString target = item.jumpTarget;
+        QString target = item.jumpTarget();
         target.replace(u'\\', QStringLiteral("\\\\"));
         target.replace(u'"', QStringLiteral("%22"));
         m_out.text(target);

@@ -57,7 +57,7 @@ TEST(RichDocumentRtf, FormsItemsAsTheDesignGivesThem)
     EXPECT_EQ(doc.item(0).styleNo, 0) << "Arial 10 pt is the sheet's own style";
     EXPECT_TRUE(style.textStyles[doc.item(1).styleNo].bold);
     EXPECT_TRUE(style.textStyles[doc.item(8).styleNo].jump);
-    EXPECT_EQ(doc.item(8).jumpTarget, QStringLiteral("http://x.org/"));
+    EXPECT_EQ(doc.item(8).jumpTarget(), QStringLiteral("http://x.org/"));
     EXPECT_EQ(doc.item(11).picture->format, QByteArray("wmf"));
     EXPECT_EQ(doc.item(11).picture->size, QSize(20, 10));
     ASSERT_EQ(style.listStyles.size(), 1);
@@ -110,7 +110,7 @@ TEST(RichDocumentRtf, ReadingWhatWasWrittenGivesTheDocumentBack)
         const RichItem& b = second.item(i);
         if (a.isText()) {
             EXPECT_TRUE(style.textStyles[a.styleNo].isEqual(style2.textStyles[b.styleNo])) << i << " " << a.text.toStdString();
-            EXPECT_EQ(a.jumpTarget, b.jumpTarget);
+            EXPECT_EQ(a.jumpTarget(), b.jumpTarget());
         }
         EXPECT_TRUE(style.paraStyles[a.paraNo].isEqual(style2.paraStyles[b.paraNo])) << i;
         if (a.picture) {

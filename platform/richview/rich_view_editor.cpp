@@ -41,7 +41,7 @@ struct ItemAttributes {
     static ItemAttributes of(const RichItem& item)
     {
         return {item.styleNo, item.paraNo, item.paragraphStart, item.lineBreak, item.vAlign,
-                item.text, item.jumpTarget, item.intProperties, item.listNo, item.listLevel};
+                item.text, item.jumpTarget(), item.intProperties(), item.listNo, item.listLevel};
     }
     void applyTo(RichItem& item) const
     {
@@ -51,8 +51,8 @@ struct ItemAttributes {
         item.lineBreak = lineBreak;
         item.vAlign = vAlign;
         item.text = text;
-        item.jumpTarget = jumpTarget;
-        item.intProperties = intProperties;
+        item.setJumpTarget(jumpTarget);
+        item.setIntProperties(intProperties);
         item.listNo = listNo;
         item.listLevel = listLevel;
     }

@@ -280,14 +280,14 @@ TEST_F(EditorTest, NamedUndoGroupIsUndoneAsOneStep)
     EXPECT_EQ(item.control.get(), raw);
     EXPECT_EQ(item.vAlign, rvvaMiddle);
     EXPECT_EQ(item.intProperty(QStringLiteral("vshift")), 5);
-    EXPECT_EQ(item.intProperties.size(), 4u);
+    EXPECT_EQ(item.intProperties().size(), 4u);
     EXPECT_TRUE(editor.modified());
     EXPECT_EQ(editor.undoName(), QStringLiteral("rvInsertOLE"));
 
     editor.undo();
     EXPECT_FALSE(editor.canUndo());
     EXPECT_EQ(editor.itemStyle(1), rvsPicture);
-    EXPECT_TRUE(editor.document().item(1).intProperties.empty());
+    EXPECT_TRUE(editor.document().item(1).intProperties().empty());
     editor.redo();
     EXPECT_EQ(editor.itemStyle(1), rvsComponent);
     EXPECT_EQ(editor.document().item(1).control.get(), raw);

@@ -253,13 +253,15 @@ private:
         if (item.vAlign < rvvaBaseline || item.vAlign > rvvaAbsMiddle)
             s.fail(QStringLiteral("ungültige vertikale Ausrichtung"));
         item.text = s.str();
-        item.jumpTarget = s.str();
-        const std::size_t properties = s.count(4 + 4);
-        item.intProperties.reserve(properties);
-        for (std::size_t i = 0; i < properties; ++i) {
+        item.setJumpTarget(s.str());
+        const std::size_t count = s.count(4 + 4);
+        std::vector<std::pair<QString, int>> properties;
+        properties.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
             QString name = s.str();
-            item.intProperties.emplace_back(std::move(name), s.i32());
+            properties.emplace_back(std::move(name), s.i32());
         }
+        item.setIntProperties(std::move(properties));
         switch (item.styleNo) {
         case rvsPicture:
         case rvsHotPicture:

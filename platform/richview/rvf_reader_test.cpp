@@ -25,7 +25,7 @@ QByteArray sample(RVFOptions options = kDefaultRVFOptions)
     marker.styleNo = rvsListMarker;
     marker.listNo = 0;
     RichItem jump = text("Link", 1, false);
-    jump.jumpTarget = QStringLiteral("http://example.org");
+    jump.setJumpTarget(QStringLiteral("http://example.org"));
     RichItem outer = table(1, 1);
     outer.table->rows[0][0].document->append(table(2, 1));
     RichDocument doc = document(std::move(marker), std::move(jump), picture(), control(QStringLiteral("C")),
@@ -41,7 +41,7 @@ TEST(RvfReaderTest, ReadsBackWhatWasWritten)
     const RichDocument& doc = content.document;
     ASSERT_EQ(doc.itemCount(), 5);
     EXPECT_EQ(doc.item(0).listNo, 0);
-    EXPECT_EQ(doc.item(1).jumpTarget, QStringLiteral("http://example.org"));
+    EXPECT_EQ(doc.item(1).jumpTarget(), QStringLiteral("http://example.org"));
     EXPECT_EQ(content.style.textStyles.size(), 2);
     EXPECT_EQ(content.style.textStyles[1].hoverColor, QColor(Qt::red));
     EXPECT_EQ(content.style.listStyles.size(), 1);
@@ -49,13 +49,19 @@ TEST(RvfReaderTest, ReadsBackWhatWasWritten)
     const auto* c = dynamic_cast<const TestControl*>(doc.item(3).control.get());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->caption, QStringLiteral("C"));
-    EXPECT_EQ(doc.item(3).intProperties, (std::vector<std::pair<QString, int>>{{"visible", 1}, {"vshift", 5}}));
+    EXPECT_EQ(doc.item(3).intProperties(), (std::vector<std::pair<QString, int>>{{"visible", 1}, {"vshift", 5}}));
     const RichDocument& cell = *doc.item(4).table->rows[0][0].document;
     ASSERT_EQ(cell.itemCount(), 2);
     EXPECT_EQ(cell.item(1).table->rows[1][0].document->item(0).text, QStringLiteral("r1c0"));
     EXPECT_EQ(doc.docProperties(), QStringList{QStringLiteral("title=T")});
     // Written again, the bytes are the same.
     EXPECT_EQ(RvfWriter::write(doc, content.style, kDefaultRVFOptions), bytes);
+    // Every kind of item and style is sized before it is written: the bytes come in a block of
+    // exactly their size (the lesson table keeps thousands of them).
+    for (const RVFOptions options : {kDefaultRVFOptions, RVFOptions(rvfoSaveBinary)}) {
+        const QByteArray written = sample(options);
+        EXPECT_EQ(written.capacity(), written.size()) << options;
+    }
 }
 
 TEST(RvfReaderTest, OptionsLeaveOutWhatTheyName)

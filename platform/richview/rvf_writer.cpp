@@ -15,7 +15,11 @@ namespace {
 // would dominate the time.
 class Sink {
 public:
-    explicit Sink(QByteArray& out) : m_out(out) { grow(std::max<qsizetype>(out.capacity(), 4096)); }
+    explicit Sink(QByteArray& out)
+        : m_out(out)
+    {
+        grow(out.capacity() > 0 ? out.capacity() : 4096);
+    }
     ~Sink() { m_out.resize(m_pos); }
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
@@ -103,7 +107,37 @@ private:
     qsizetype m_pos = 0;
 };
 
-void writeTextStyle(Sink& s, const TextStyle& t)
+// Counts what a Sink would be given. The writer walks the document once to learn the exact size:
+// each lesson body is then one block of just its size. A body written into room it did not use,
+// and trimmed afterwards, leaves that room behind as a gap between the bodies the lesson table
+// keeps until the export is written, which is the export's peak of memory.
+class Counter {
+public:
+    void u8(std::uint8_t) { m_size += 1; }
+    void u16(std::uint16_t) { m_size += 2; }
+    void u32(std::uint32_t) { m_size += 4; }
+    void i32(std::int32_t) { m_size += 4; }
+    void i64(std::int64_t) { m_size += 8; }
+    void f64(double) { m_size += 8; }
+    void boolean(bool) { m_size += 1; }
+    void count(qsizetype) { m_size += 4; }
+    void append(const char*, qsizetype n) { m_size += n; }
+    void str(const QString& s) { m_size += 4 + s.size() * 2; }
+    void bytes(const QByteArray& b) { m_size += 4 + b.size(); }
+    void color(const QColor&) { m_size += 5; }
+    qsizetype begin()
+    {
+        m_size += 4;
+        return 0;
+    }
+    void end(qsizetype) { }
+    qsizetype size() const { return m_size; }
+
+private:
+    qsizetype m_size = 0;
+};
+
+template <typename S> void writeTextStyle(S& s, const TextStyle& t)
 {
     const qsizetype at = s.begin();
     s.str(t.name);
@@ -138,7 +172,7 @@ void writeTextStyle(Sink& s, const TextStyle& t)
     s.end(at);
 }
 
-void writeParaStyle(Sink& s, const ParaStyle& p)
+template <typename S> void writeParaStyle(S& s, const ParaStyle& p)
 {
     const qsizetype at = s.begin();
     s.str(p.name);
@@ -161,7 +195,7 @@ void writeParaStyle(Sink& s, const ParaStyle& p)
     s.end(at);
 }
 
-void writeListStyle(Sink& s, const ListStyle& l)
+template <typename S> void writeListStyle(S& s, const ListStyle& l)
 {
     const qsizetype at = s.begin();
     s.str(l.name);
@@ -178,9 +212,9 @@ void writeListStyle(Sink& s, const ListStyle& l)
     s.end(at);
 }
 
-void writeItems(Sink& s, const RichDocument& document, RVFOptions options);
+template <typename S> void writeItems(S& s, const RichDocument& document, RVFOptions options);
 
-void writeItem(Sink& s, const RichItem& item, RVFOptions options)
+template <typename S> void writeItem(S& s, const RichItem& item, RVFOptions options)
 {
     const qsizetype at = s.begin();
     s.i32(item.styleNo);
@@ -188,9 +222,9 @@ void writeItem(Sink& s, const RichItem& item, RVFOptions options)
     s.u8(std::uint8_t((item.paragraphStart ? rvf::kParagraphStart : 0) | (item.lineBreak ? rvf::kLineBreak : 0)));
     s.i32(item.vAlign);
     s.str(item.text);
-    s.str(item.jumpTarget);
-    s.count(qsizetype(item.intProperties.size()));
-    for (const auto& [name, value] : item.intProperties) {
+    s.str(item.jumpTarget());
+    s.count(qsizetype(item.intProperties().size()));
+    for (const auto& [name, value] : item.intProperties()) {
         s.str(name);
         s.i32(value);
     }
@@ -265,37 +299,14 @@ void writeItem(Sink& s, const RichItem& item, RVFOptions options)
     s.end(at);
 }
 
-void writeItems(Sink& s, const RichDocument& document, RVFOptions options)
+template <typename S> void writeItems(S& s, const RichDocument& document, RVFOptions options)
 {
     s.count(document.itemCount());
     for (int i = 0; i < document.itemCount(); ++i)
         writeItem(s, document.item(i), options);
 }
 
-// About what the items take, so that the array is sized once: text and pictures make up most
-// of a document, controls stream what they hold (a few kilobytes for an object).
-qsizetype sizeEstimate(const RichDocument& document)
-{
-    qsizetype size = 0;
-    for (int i = 0; i < document.itemCount(); ++i) {
-        const RichItem& item = document.item(i);
-        size += 64 + 2 * (item.text.size() + item.jumpTarget.size());
-        if (item.picture)
-            size += item.picture->format.size() + item.picture->data.size();
-        if (item.control)
-            size += 4096;
-        if (item.table) {
-            for (const auto& row : item.table->rows) {
-                for (const RichTableCell& cell : row)
-                    size += 16 + (cell.document ? sizeEstimate(*cell.document) : 0);
-            }
-        }
-    }
-    return size;
-}
-
-template <typename Body>
-void section(Sink& s, rvf::SectionTag tag, Body body)
+template <typename S, typename Body> void section(S& s, rvf::SectionTag tag, Body body)
 {
     s.u8(tag);
     const qsizetype at = s.begin();
@@ -303,17 +314,9 @@ void section(Sink& s, rvf::SectionTag tag, Body body)
     s.end(at);
 }
 
-} // namespace
-
-QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, RVFOptions options)
+template <typename S>
+void writeDocument(S& s, const RichDocument& document, const RVStyle& style, RVFOptions options)
 {
-    QByteArray out;
-    // Reserved once instead of growing through many reallocations.
-    out.reserve(sizeEstimate(document) + qsizetype(style.textStyles.size()) * 160
-        + qsizetype(style.paraStyles.size()) * 96 + 4096);
-    {
-    Sink s(out);
-
     std::uint32_t flags = 0;
     if (options & rvfoSaveTextStyles)
         flags |= rvf::kHasTextStyles;
@@ -360,6 +363,19 @@ QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, 
     section(s, rvf::kItems, [&] { writeItems(s, document, options); });
     s.u8(rvf::kEnd);
     s.u32(0);
+}
+
+} // namespace
+
+QByteArray RvfWriter::write(const RichDocument& document, const RVStyle& style, RVFOptions options)
+{
+    Counter counter;
+    writeDocument(counter, document, style, options);
+    QByteArray out;
+    out.reserve(counter.size());
+    {
+        Sink s(out);
+        writeDocument(s, document, style, options);
     } // the sink trims the array to what was written
     return out;
 }

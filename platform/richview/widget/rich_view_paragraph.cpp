@@ -374,8 +374,8 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
                 if (textStyle.hoverBackColor.isValid())
                     format.setBackground(textStyle.hoverBackColor);
             }
-            if (!item.jumpTarget.isEmpty())
-                format.setAnchorHref(item.jumpTarget);
+            if (!item.jumpTarget().isEmpty())
+                format.setAnchorHref(item.jumpTarget());
             // Line and paragraph separators inside an item would break the position mapping.
             QString text = item.text;
             for (QChar& c : text) {
