@@ -102,7 +102,7 @@ RichDocument workingDocument(int pairs, Layout layout)
         if (n % 10 == 0) {
             RichItem item;
             item.styleNo = rvsPicture;
-            item.picture = picture;
+            item.setPicture(picture);
             doc.append(std::move(item));
         }
         doc.append(textItem(0, QString(), true));

@@ -59,7 +59,7 @@ inline RichDocument makeDocument(int markerEvery = 0)
         item.paraNo = (i / 5) % 2;
         if (i % 500 == 499) {
             item.styleNo = rvsPicture;
-            item.picture = picture;
+            item.setPicture(picture);
         } else {
             item.styleNo = i % 6;
             item.text = filler;

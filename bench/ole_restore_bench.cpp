@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         RichItem picture;
         picture.styleNo = rvsPicture;
         picture.paragraphStart = false;
-        picture.picture = std::make_shared<RichPicture>(RichPicture{"wmf", oletest::formulaMetafile(), QSize(48, 20)});
+        picture.setPicture(std::make_shared<RichPicture>(RichPicture{"wmf", oletest::formulaMetafile(), QSize(48, 20)}));
         document.append(std::move(picture));
     }
     re.setDocument(std::move(document));

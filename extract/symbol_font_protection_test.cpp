@@ -91,7 +91,7 @@ TEST_P(SymbolFontProtectionTest, GivesSymbolTextAProtectedStyle)
     }
     for (int i = 0; i < RE.itemCount(); ++i) {
         if (RE.itemStyle(i) == rvsPicture) {
-            EXPECT_EQ(RE.document().item(i).picture->data, QByteArray("\x89PNG-not-really", 15));
+            EXPECT_EQ(RE.document().item(i).picture()->data, QByteArray("\x89PNG-not-really", 15));
         } else {
             EXPECT_EQ(RE.itemText(i), c.items[size_t(i)].second);
         }

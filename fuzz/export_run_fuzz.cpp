@@ -37,7 +37,7 @@ RichDocument documentOf(const QByteArray& bytes)
             picture->format = "png";
             picture->data = line.mid(1);
             picture->size = QSize(8, 8);
-            item.picture = picture;
+            item.setPicture(picture);
         } else if (line.startsWith('\x02')) {
             item.styleNo = rvsTab;
         } else {

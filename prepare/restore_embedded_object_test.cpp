@@ -40,7 +40,7 @@ RichItem pictureItem()
     picture->format = "wmf";
     picture->data = QByteArray("metafile");
     picture->size = QSize(48, 20);
-    item.picture = std::move(picture);
+    item.setPicture(std::move(picture));
     return item;
 }
 

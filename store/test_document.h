@@ -26,7 +26,7 @@ inline RichDocument paragraphs(const QStringList& entries, int textStyle = 0)
             picture->format = "png";
             picture->data = QByteArray("\x89PNG-not-really", 15);
             picture->size = QSize(16, 16);
-            item.picture = picture;
+            item.setPicture(picture);
         } else if (entry == QLatin1String("[tab]")) {
             item.styleNo = rvsTab;
         } else {

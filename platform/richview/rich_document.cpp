@@ -13,6 +13,12 @@ const QString& noJumpTarget()
     return none;
 }
 
+const std::shared_ptr<const RichPicture>& noPicture()
+{
+    static const std::shared_ptr<const RichPicture> none;
+    return none;
+}
+
 const std::vector<std::pair<QString, int>>& noIntProperties()
 {
     static const std::vector<std::pair<QString, int>> none;
@@ -30,8 +36,18 @@ RichItemLinks& RichItem::links()
 
 void RichItem::dropEmptyLinks()
 {
-    if (m_links && m_links->jumpTarget.isEmpty() && m_links->intProperties.empty())
+    if (m_links && !m_links->picture && m_links->jumpTarget.isEmpty() && m_links->intProperties.empty())
         m_links.reset();
+}
+
+const std::shared_ptr<const RichPicture>& RichItem::picture() const { return m_links ? m_links->picture : noPicture(); }
+
+void RichItem::setPicture(std::shared_ptr<const RichPicture> picture)
+{
+    if (!picture && !m_links)
+        return;
+    links().picture = std::move(picture);
+    dropEmptyLinks();
 }
 
 const QString& RichItem::jumpTarget() const { return m_links ? m_links->jumpTarget : noJumpTarget(); }
@@ -88,7 +104,6 @@ RichItem RichItem::clone() const
     copy.vAlign = vAlign;
     if (m_links)
         copy.m_links = std::make_unique<RichItemLinks>(*m_links);
-    copy.picture = picture; // immutable, shared
     copy.listNo = listNo;
     copy.listLevel = listLevel;
     if (control) {

@@ -55,8 +55,9 @@ struct RichTable {
 };
 
 // The parts of an item that few items have, kept beside it: a long document is nearly all plain
-// text items, and these would otherwise be a third of every one of them.
+// text items, and these would otherwise be half of every one of them.
 struct RichItemLinks {
+    std::shared_ptr<const RichPicture> picture;
     QString jumpTarget;
     std::vector<std::pair<QString, int>> intProperties;
 };
@@ -72,11 +73,14 @@ struct RichItem {
     bool lineBreak = false;   // the item begins a new line inside its paragraph
     QString text;             // for a non-text item its name, usually empty
 
-    std::shared_ptr<const RichPicture> picture; // rvsPicture, rvsHotPicture, rvsBullet
     std::unique_ptr<RichControl> control;       // rvsComponent
     std::unique_ptr<RichTable> table;           // rvsTable
 
     bool isText() const { return styleNo >= 0; }
+
+    // The picture of an rvsPicture, rvsHotPicture or rvsBullet item; null for others.
+    const std::shared_ptr<const RichPicture>& picture() const;
+    void setPicture(std::shared_ptr<const RichPicture> picture);
 
     // Hypertext target of a text item in a hypertext style; empty: none.
     const QString& jumpTarget() const;
@@ -96,7 +100,7 @@ private:
     RichItemLinks& links();
     void dropEmptyLinks();
 
-    std::unique_ptr<RichItemLinks> m_links; // null: no jump target and no properties
+    std::unique_ptr<RichItemLinks> m_links; // null: no picture, jump target or properties
 };
 
 // The content of a rich document editor: items numbered from 0, grouped into paragraphs. The

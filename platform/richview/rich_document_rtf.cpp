@@ -316,7 +316,7 @@ public:
         data->size = pictureSize(picture.format, picture.data, picture.displaySize());
         RichItem item;
         item.styleNo = rvsPicture;
-        item.picture = std::move(data);
+        item.setPicture(std::move(data));
         add(std::move(item));
     }
 
@@ -330,7 +330,7 @@ public:
         data->size = pictureSize(object.pictureFormat, object.pictureData, object.pictureSize);
         RichItem item;
         item.styleNo = rvsPicture;
-        item.picture = std::move(data);
+        item.setPicture(std::move(data));
         add(std::move(item));
     }
 
@@ -994,8 +994,8 @@ void RichDocumentWriter::writeDocument(const RichDocument& document, int level, 
             } else if (item.styleNo == rvsTab) {
                 m_out.word("tab");
             } else if ((item.styleNo == rvsPicture || item.styleNo == rvsHotPicture || item.styleNo == rvsBullet)
-                       && item.picture) {
-                writePicture(*item.picture);
+                       && item.picture()) {
+                writePicture(*item.picture());
             } else if (item.styleNo == rvsTable && item.table) {
                 // a table inside a paragraph: it ends the paragraph before it
                 m_out.word("par");

@@ -58,8 +58,8 @@ TEST(RichDocumentRtf, FormsItemsAsTheDesignGivesThem)
     EXPECT_TRUE(style.textStyles[doc.item(1).styleNo].bold);
     EXPECT_TRUE(style.textStyles[doc.item(8).styleNo].jump);
     EXPECT_EQ(doc.item(8).jumpTarget(), QStringLiteral("http://x.org/"));
-    EXPECT_EQ(doc.item(11).picture->format, QByteArray("wmf"));
-    EXPECT_EQ(doc.item(11).picture->size, QSize(20, 10));
+    EXPECT_EQ(doc.item(11).picture()->format, QByteArray("wmf"));
+    EXPECT_EQ(doc.item(11).picture()->size, QSize(20, 10));
     ASSERT_EQ(style.listStyles.size(), 1);
     EXPECT_EQ(style.listStyles[0].levels[0].kind, RVListKind::Decimal);
     EXPECT_EQ(style.listStyles[0].levels[0].leftIndent, 48);
@@ -113,10 +113,10 @@ TEST(RichDocumentRtf, ReadingWhatWasWrittenGivesTheDocumentBack)
             EXPECT_EQ(a.jumpTarget(), b.jumpTarget());
         }
         EXPECT_TRUE(style.paraStyles[a.paraNo].isEqual(style2.paraStyles[b.paraNo])) << i;
-        if (a.picture) {
-            EXPECT_EQ(a.picture->data, b.picture->data);
-            EXPECT_EQ(a.picture->format, b.picture->format);
-            EXPECT_EQ(a.picture->size, b.picture->size);
+        if (a.picture()) {
+            EXPECT_EQ(a.picture()->data, b.picture()->data);
+            EXPECT_EQ(a.picture()->format, b.picture()->format);
+            EXPECT_EQ(a.picture()->size, b.picture()->size);
         }
         if (a.styleNo == rvsListMarker) {
             EXPECT_TRUE(style.listStyles[a.listNo].isEqual(style2.listStyles[b.listNo]));

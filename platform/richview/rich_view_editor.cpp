@@ -1381,7 +1381,7 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
         RichDocument document;
         RichItem item;
         item.styleNo = rvsPicture;
-        item.picture = std::move(picture);
+        item.setPicture(std::move(picture));
         document.append(std::move(item));
         insertOwnedFragment(std::move(document), m_style);
     }

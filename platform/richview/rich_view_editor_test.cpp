@@ -466,9 +466,9 @@ TEST_F(ClipboardTest, CopiedRangeArrivesWholeWithMergedStyles)
     EXPECT_TRUE(targetStyle.textStyles[3].italic);
     EXPECT_EQ(doc.item(0).paraNo, 1);
     EXPECT_EQ(targetStyle.paraStyles[1].alignment, RVAlignment::Center);
-    ASSERT_TRUE(doc.item(2).picture);
-    EXPECT_EQ(doc.item(2).picture->data, QByteArray("\x89PNG fake bytes", 15));
-    EXPECT_EQ(doc.item(2).picture->size, QSize(40, 30));
+    ASSERT_TRUE(doc.item(2).picture());
+    EXPECT_EQ(doc.item(2).picture()->data, QByteArray("\x89PNG fake bytes", 15));
+    EXPECT_EQ(doc.item(2).picture()->size, QSize(40, 30));
     ASSERT_TRUE(doc.item(3).control);
     const auto* pasted = dynamic_cast<const TestControl*>(doc.item(3).control.get());
     ASSERT_NE(pasted, nullptr);
@@ -573,8 +573,8 @@ TEST_F(ClipboardTest, PasteFallsBackToRtfTextAndBitmap)
     target.pasteMimeData(bitmap);
     ASSERT_EQ(target.itemCount(), 1);
     EXPECT_EQ(target.itemStyle(0), rvsPicture);
-    EXPECT_EQ(target.document().item(0).picture->format, QByteArray("png"));
-    EXPECT_EQ(QImage::fromData(target.document().item(0).picture->data).size(), QSize(5, 4));
+    EXPECT_EQ(target.document().item(0).picture()->format, QByteArray("png"));
+    EXPECT_EQ(QImage::fromData(target.document().item(0).picture()->data).size(), QSize(5, 4));
 }
 
 TEST_F(ClipboardTest, DamagedOwnFormatOnTheClipboardLeavesTheDocument)

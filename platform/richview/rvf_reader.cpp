@@ -297,7 +297,7 @@ private:
         if (width < 0 || height < 0 || width > 100000 || height > 100000)
             s.fail(QStringLiteral("ungültige Bildgröße"));
         picture->size = QSize(width, height);
-        item.picture = std::move(picture);
+        item.setPicture(std::move(picture));
     }
 
     void readControl(Source& s, RichItem& item)

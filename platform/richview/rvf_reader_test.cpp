@@ -45,7 +45,7 @@ TEST(RvfReaderTest, ReadsBackWhatWasWritten)
     EXPECT_EQ(content.style.textStyles.size(), 2);
     EXPECT_EQ(content.style.textStyles[1].hoverColor, QColor(Qt::red));
     EXPECT_EQ(content.style.listStyles.size(), 1);
-    EXPECT_EQ(doc.item(2).picture->size, QSize(40, 30));
+    EXPECT_EQ(doc.item(2).picture()->size, QSize(40, 30));
     const auto* c = dynamic_cast<const TestControl*>(doc.item(3).control.get());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->caption, QStringLiteral("C"));
@@ -69,7 +69,7 @@ TEST(RvfReaderTest, OptionsLeaveOutWhatTheyName)
     const RVFOptions bare = rvfoSaveBinary;
     const RvfContent content = RvfReader::read(sample(bare), kDefaultRVFOptions);
     EXPECT_EQ(content.contentFlags, 0u);
-    EXPECT_TRUE(content.document.item(2).picture->data.isEmpty());
+    EXPECT_TRUE(content.document.item(2).picture()->data.isEmpty());
     EXPECT_TRUE(content.document.docProperties().isEmpty());
     EXPECT_EQ(dynamic_cast<const TestControl*>(content.document.item(3).control.get())->caption, QString());
     // Stored document properties are read only when asked for.

@@ -232,12 +232,12 @@ template <typename S> void writeItem(S& s, const RichItem& item, RVFOptions opti
     case rvsPicture:
     case rvsHotPicture:
     case rvsBullet: {
-        const bool body = item.picture && (options & rvfoSavePicturesBody);
+        const bool body = item.picture() && (options & rvfoSavePicturesBody);
         s.boolean(body);
-        s.bytes(item.picture ? item.picture->format : QByteArray());
-        s.bytes(body ? item.picture->data : QByteArray());
-        s.i32(item.picture ? item.picture->size.width() : 0);
-        s.i32(item.picture ? item.picture->size.height() : 0);
+        s.bytes(item.picture() ? item.picture()->format : QByteArray());
+        s.bytes(body ? item.picture()->data : QByteArray());
+        s.i32(item.picture() ? item.picture()->size.width() : 0);
+        s.i32(item.picture() ? item.picture()->size.height() : 0);
         break;
     }
     case rvsComponent: {

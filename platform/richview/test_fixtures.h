@@ -67,7 +67,7 @@ inline RichItem picture(bool paragraphStart = false)
     p->format = "png";
     p->data = QByteArray("\x89PNG fake bytes", 15);
     p->size = QSize(40, 30);
-    item.picture = std::move(p);
+    item.setPicture(std::move(p));
     return item;
 }
 

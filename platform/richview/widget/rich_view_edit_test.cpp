@@ -369,12 +369,12 @@ TEST_F(RichViewEditTest, OddDocumentsAreShownAndEditedWithoutHarm)
             RichItem item;
             if (kind == 0) {
                 item = rvtest::picture(random() % 2 == 0);
-                auto picture = std::make_shared<RichPicture>(*item.picture);
+                auto picture = std::make_shared<RichPicture>(*item.picture());
                 const char* formats[] = {"wmf", "emf", "dib", "bmp", "jpeg", "png", "xyz"};
                 picture->format = formats[random() % std::size(formats)];
                 picture->data = QByteArray(int(random() % 64), char(random()));
                 picture->size = random() % 3 == 0 ? QSize(100000, 100000) : QSize(int(random() % 80), -5);
-                item.picture = picture;
+                item.setPicture(picture);
             } else if (kind == 1) {
                 item = rvtest::table(int(random() % 3), int(random() % 4));
                 if (!item.table->rows.empty() && !item.table->rows.front().empty()) {
@@ -454,9 +454,9 @@ TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
     control.setIntProperty(QStringLiteral("vshiftabs"), 1);
     QWidget* widget = control.control->widget();
     RichItem tall = rvtest::picture();
-    auto picture = std::make_shared<RichPicture>(*tall.picture);
+    auto picture = std::make_shared<RichPicture>(*tall.picture());
     picture->size = QSize(40, 90);
-    tall.picture = picture;
+    tall.setPicture(picture);
     load(rvtest::document(text(QStringLiteral("before")), std::move(tall), text(QStringLiteral("text"), 0, false),
                           std::move(control), text(QStringLiteral("after"))));
     QApplication::processEvents();

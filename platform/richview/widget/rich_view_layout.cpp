@@ -235,9 +235,9 @@ int RichViewLayout::estimate(int first, int end)
             const StyleMetrics& m = metrics(item.styleNo);
             width += m.averageCharWidth * double(item.text.size());
             lineHeight = std::max(lineHeight, m.lineHeight);
-        } else if (item.picture) {
-            width += item.picture->size.width();
-            tallest = std::max(tallest, item.picture->size.height());
+        } else if (item.picture()) {
+            width += item.picture()->size.width();
+            tallest = std::max(tallest, item.picture()->size.height());
         } else if (item.table) {
             tallest = std::max(tallest, 20 * int(item.table->rows.size()));
         }

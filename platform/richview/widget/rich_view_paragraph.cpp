@@ -406,9 +406,9 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         case rvsHotPicture:
         case rvsBullet:
         case rvsHotspot:
-            if (item.picture) {
-                object.image = context.pictures.image(item.picture);
-                object.size = RichViewPictureCache::displaySize(*item.picture, object.image, style);
+            if (item.picture()) {
+                object.image = context.pictures.image(item.picture());
+                object.size = RichViewPictureCache::displaySize(*item.picture(), object.image, style);
                 object.kind = object.image.isNull() ? Object::Kind::Placeholder : Object::Kind::Picture;
             } else {
                 object.size = m_placeholder.size();
