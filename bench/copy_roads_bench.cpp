@@ -50,17 +50,6 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
-class DocumentEvents : public RtfEventSource {
-public:
-    explicit DocumentEvents(const QTextDocument& document) : m_document(document) {}
-    bool canTell() const override { return true; }
-    void tell(RtfBuilder& builder) const override { RtfTextDocumentEvents::walk(m_document, builder); }
-    qsizetype sizeHint() const override { return m_document.characterCount() / 40 + m_document.blockCount() + 16; }
-
-private:
-    const QTextDocument& m_document;
-};
-
 // One road once: prints "seconds peak-beyond-the-loaded-source-kB items rtf-bytes".
 int child(const QString& road, const QString& file)
 {
@@ -85,7 +74,7 @@ int child(const QString& road, const QString& file)
         rtfBytes = rtf.size();
         document = rtfToRichDocument(rtf, style);
     } else {
-        document = richDocumentFromRtfEvents(DocumentEvents(source), style);
+        document = richDocumentFromRtfEvents(RtfTextDocumentEventSource(source), style);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%.4f %ld %d %lld\n", seconds, std::max(0L, peakRssKb() - loaded), document.itemCount(),

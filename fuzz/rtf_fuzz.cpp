@@ -21,22 +21,12 @@
 
 namespace {
 
-class DocumentEvents : public RtfEventSource {
-public:
-    explicit DocumentEvents(const QTextDocument& document) : m_document(document) {}
-    bool canTell() const override { return true; }
-    void tell(RtfBuilder& builder) const override { RtfTextDocumentEvents::walk(m_document, builder); }
-
-private:
-    const QTextDocument& m_document;
-};
-
 void checkSameRoads(const QTextDocument& document, const char* what)
 {
     RVStyle viaRtf;
     const RichDocument read = rtfToRichDocument(RtfTextDocumentWriter::write(document), viaRtf);
     RVStyle direct;
-    const RichDocument told = richDocumentFromRtfEvents(DocumentEvents(document), direct);
+    const RichDocument told = richDocumentFromRtfEvents(RtfTextDocumentEventSource(document), direct);
     if (RvfWriter::write(read, viaRtf, kDefaultRVFOptions) != RvfWriter::write(told, direct, kDefaultRVFOptions)) {
         std::fprintf(stderr, "the copy roads differ for the %s\n", what);
         std::abort();

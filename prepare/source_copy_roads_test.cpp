@@ -24,16 +24,6 @@
 
 namespace {
 
-class DocumentEvents : public RtfEventSource {
-public:
-    explicit DocumentEvents(const QTextDocument& document) : m_document(document) {}
-    bool canTell() const override { return true; }
-    void tell(RtfBuilder& builder) const override { RtfTextDocumentEvents::walk(m_document, builder); }
-
-private:
-    const QTextDocument& m_document;
-};
-
 // Where two RVF images first differ, for a message that says something.
 std::string firstDifference(const QByteArray& a, const QByteArray& b)
 {
@@ -51,7 +41,7 @@ void expectSameRoads(const QTextDocument& document, const std::string& what)
         RVStyle viaRtf;
         const RichDocument read = rtfToRichDocument(RtfTextDocumentWriter::write(document), viaRtf, mode);
         RVStyle direct;
-        const RichDocument told = richDocumentFromRtfEvents(DocumentEvents(document), direct, mode);
+        const RichDocument told = richDocumentFromRtfEvents(RtfTextDocumentEventSource(document), direct, mode);
         const QByteArray expected = RvfWriter::write(read, viaRtf, kDefaultRVFOptions);
         const QByteArray actual = RvfWriter::write(told, direct, kDefaultRVFOptions);
         EXPECT_TRUE(actual == expected) << what << " (mode " << int(mode) << "): " << firstDifference(actual, expected);

@@ -120,5 +120,5 @@ void SourceMimeData::tell(RtfBuilder& builder) const
 qsizetype SourceMimeData::sizeHint() const
 {
     const QTextDocument* source = document();
-    return source ? source->characterCount() / 40 + source->blockCount() + 16 : 0;
+    return source ? RtfTextDocumentEvents::sizeHint(*source) : 0;
 }

@@ -1160,6 +1160,11 @@ void Walker::finish()
 
 } // namespace
 
+qsizetype RtfTextDocumentEvents::sizeHint(const QTextDocument& document)
+{
+    return document.characterCount() / 40 + document.blockCount() + 16;
+}
+
 void RtfTextDocumentEvents::walk(const QTextDocument& document, RtfBuilder& builder)
 {
     Walker walker(document, builder);

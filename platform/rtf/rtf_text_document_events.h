@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtf/rtf_event_source.h"
+
 class QTextDocument;
 class RtfBuilder;
 
@@ -14,4 +16,18 @@ class RtfBuilder;
 class RtfTextDocumentEvents {
 public:
     static void walk(const QTextDocument& document, RtfBuilder& builder);
+    // About how many items the walk gives for the document (RtfEventSource::sizeHint).
+    static qsizetype sizeHint(const QTextDocument& document);
+};
+
+// A document that its holder keeps unchanged for as long as the source is used.
+class RtfTextDocumentEventSource : public RtfEventSource {
+public:
+    explicit RtfTextDocumentEventSource(const QTextDocument& document) : m_document(document) {}
+    bool canTell() const override { return true; }
+    void tell(RtfBuilder& builder) const override { RtfTextDocumentEvents::walk(m_document, builder); }
+    qsizetype sizeHint() const override { return RtfTextDocumentEvents::sizeHint(m_document); }
+
+private:
+    const QTextDocument& m_document;
 };
