@@ -10,6 +10,7 @@
 // Goals: the events road faster than the RTF road, and its peak beyond the loaded source lower
 // by at least the RTF's size (which the RTF road holds while it reads).
 
+#include "bench/process_memory.h"
 #include "platform/richview/rich_document_rtf.h"
 #include "platform/rtf/rtf_event_source.h"
 #include "platform/rtf/rtf_text_document_builder.h"
@@ -31,24 +32,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long currentRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // One road once: prints "seconds peak-beyond-the-loaded-source-kB items rtf-bytes".
 int child(const QString& road, const QString& file)

@@ -13,6 +13,8 @@
 // Goals: reading at least a third of the bare pass's speed; peak memory under 4 x the file
 // size; a 5 x larger file at most 5.5 x the time.
 
+#include "bench/null_rtf_builder.h"
+#include "bench/process_memory.h"
 #include "platform/richview/rich_document_rtf.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_text_document_builder.h"
@@ -39,24 +41,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kProcesses = 2; // child processes a document is measured in
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-long currentRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // The yardstick: one pass that looks at every byte and counts the two RTF specials.
 __attribute__((noinline)) std::size_t bareCount(const char* p, std::size_t n)
@@ -87,24 +71,6 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) std::size_t bareCountSc
     }
     return braces * 31 + backslashes;
 }
-
-// Takes the events and does nothing with them: what the reader alone costs.
-class NullBuilder : public RtfBuilder {
-public:
-    std::size_t count = 0;
-    void text(QStringView text, const RtfCharFormat&) override { count += static_cast<std::size_t>(text.size()); }
-    void tab(const RtfCharFormat&) override { ++count; }
-    void lineBreak(const RtfCharFormat&) override { ++count; }
-    void paragraphEnd(const RtfParaFormat&, bool) override { ++count; }
-    void picture(const RtfPicture& p, const RtfCharFormat&) override { count += static_cast<std::size_t>(p.data.size()); }
-    void object(const EmbeddedObject&, const RtfCharFormat&) override { ++count; }
-    void tableStart() override {}
-    void rowStart() override {}
-    void cellStart() override {}
-    void cellEnd() override {}
-    void rowEnd(const RtfRowFormat&) override {}
-    void tableEnd() override {}
-};
 
 int child(const QString& file)
 {
@@ -139,7 +105,7 @@ int child(const QString& file)
     }
     double readerOnly = 1e9;
     for (int i = 0; i < 3; ++i) {
-        NullBuilder builder;
+        NullRtfBuilder builder;
         RtfReader reader(builder);
         const auto t = Clock::now();
         reader.read(rtf);
@@ -217,7 +183,7 @@ int main(int argc, char** argv)
         const int count = args.size() >= 5 ? args[4].toInt() : 20;
         for (int i = 0; i < count; ++i) {
             if (args[2] == u"reader") {
-                NullBuilder builder;
+                NullRtfBuilder builder;
                 RtfReader reader(builder);
                 reader.read(rtf);
                 sink += builder.count;

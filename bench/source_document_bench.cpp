@@ -15,6 +15,8 @@
 // load's peak beyond the same; the reader alone into a builder that drops the events, for
 // what the QTextDocument side costs. Goal: a 10 x larger document costs at most 11 x the time.
 
+#include "bench/null_rtf_builder.h"
+#include "bench/process_memory.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_text_document_builder.h"
 #include "platform/rtf/text_document_dump.h"
@@ -37,18 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// VmRSS or VmHWM of this process, in kilobytes.
-long statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // Lets the peak start again from the current resident size (Linux 4.0 and later).
 void resetPeak()
 {
@@ -56,24 +46,6 @@ void resetPeak()
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
 }
-
-// Takes the events and does nothing with them: what the reader alone costs.
-class NullBuilder : public RtfBuilder {
-public:
-    std::size_t count = 0;
-    void text(QStringView text, const RtfCharFormat&) override { count += static_cast<std::size_t>(text.size()); }
-    void tab(const RtfCharFormat&) override { ++count; }
-    void lineBreak(const RtfCharFormat&) override { ++count; }
-    void paragraphEnd(const RtfParaFormat&, bool) override { ++count; }
-    void picture(const RtfPicture& p, const RtfCharFormat&) override { count += static_cast<std::size_t>(p.data.size()); }
-    void object(const EmbeddedObject&, const RtfCharFormat&) override { ++count; }
-    void tableStart() override {}
-    void rowStart() override {}
-    void cellStart() override {}
-    void cellEnd() override {}
-    void rowEnd(const RtfRowFormat&) override {}
-    void tableEnd() override {}
-};
 
 QByteArray readFile(const QString& name)
 {
@@ -109,7 +81,7 @@ int child(const QString& file, int runs)
     double reader = 1e9;
     std::size_t sink = 0;
     for (int i = 0; i < 3; ++i) {
-        NullBuilder builder;
+        NullRtfBuilder builder;
         RtfReader r(builder);
         t = Clock::now();
         r.read(rtf);
