@@ -114,15 +114,18 @@ TEST_F(OleContainerTest, DataRoundTripKeepsStorageAndAspect)
         ASSERT_GE(data.size(), 12);
         EXPECT_EQ(data.left(4), QByteArray("BDOC"));
         EXPECT_EQ(qFromLittleEndian<qint32>(data.constData() + 4), aspect);
-        EXPECT_EQ(qFromLittleEndian<quint32>(data.constData() + 8), quint32(object.storage.size()));
-        EXPECT_EQ(data.mid(12), object.storage); // kept byte for byte, also through CopyOnSave
+        EXPECT_EQ(qFromLittleEndian<quint32>(data.constData() + 8), quint32(source->storageImage().size()));
+        // Kept byte for byte, also through CopyOnSave: the storage that came, with the
+        // presentation stream the container added.
+        EXPECT_EQ(data.mid(12), source->storageImage());
+        EXPECT_EQ(oletest::streamsBesidesPresentation(source->storageImage()), oletest::streamsBesidesPresentation(object.storage));
 
         TOleContainer copy(&window);
         load(copy, data);
         EXPECT_TRUE(copy.hasObject());
         EXPECT_EQ(copy.DrawAspect(), aspect);
         EXPECT_EQ(copy.Iconic(), aspect == 4);
-        EXPECT_EQ(copy.storageImage(), object.storage);
+        EXPECT_EQ(copy.storageImage(), source->storageImage());
         EXPECT_EQ(copy.oleObject()->className(), QStringLiteral("Equation.3"));
         source->setCopyOnSave(false);
         EXPECT_EQ(saved(*source), data);

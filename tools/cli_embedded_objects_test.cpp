@@ -1,6 +1,7 @@
 // pultimp-cli over a task document with formula objects: OLE1 "Equation.3" objects whose
 // native data is a compound file, shown by a metafile. The export file carries each object as
-// a container whose storage is byte for byte the source's native data.
+// a container whose storage holds every stream of the source's native data byte for byte, and
+// the metafile as its presentation stream.
 #include "tools/cli_command.h"
 
 #include "platform/ole/ole_test_objects.h"
@@ -33,7 +34,7 @@ QString sha256(const QByteArray& bytes)
 
 } // namespace
 
-TEST(CliEmbeddedObjectsTest, InspectListsEveryContainerWithTheHashOfTheSourcesNativeData)
+TEST(CliEmbeddedObjectsTest, InspectListsEveryContainerWithTheStreamsOfTheSourcesNativeData)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -69,13 +70,28 @@ TEST(CliEmbeddedObjectsTest, InspectListsEveryContainerWithTheHashOfTheSourcesNa
     EXPECT_EQ(run({QStringLiteral("inspect"), target}), 0) << err.join(u'\n').toStdString();
     QDir::setCurrent(previous);
 
-    QStringList hashes;
+    // Per object its streams, in the order of the objects: lesson 1 task, solution; lesson 2
+    // task with two objects.
+    QStringList listed;
+    QStringList expected;
     for (const QString& line : out) {
-        const qsizetype at = line.indexOf(QStringLiteral("SHA-256 "));
-        if (line.contains(QStringLiteral("Klasse Equation.3, Ansicht 1")) && at >= 0)
-            hashes.append(line.mid(at + 8).trimmed());
+        if (line.contains(QStringLiteral("Klasse Equation.3, Ansicht 1")))
+            listed.append(QStringLiteral("Objekt"));
+        else if (line.startsWith(QStringLiteral("      Strom ")) || line.startsWith(QStringLiteral("      Darstellung")))
+            listed.append(line.trimmed());
     }
-    // Lesson 1: task, solution; lesson 2: task with two objects.
-    EXPECT_EQ(hashes, (QStringList{sha256(natives[0]), sha256(natives[1]), sha256(natives[2]), sha256(natives[3])}))
-        << out.join(u'\n').toStdString();
+    for (const QByteArray& native : natives) {
+        expected.append(QStringLiteral("Objekt"));
+        const auto streams = CompoundFile::streams(native);
+        ASSERT_TRUE(streams);
+        for (const CompoundFile::Stream& stream : *streams)
+            expected.append(QStringLiteral("Strom %1: %2 Bytes, SHA-256 %3")
+                                .arg(stream.path == QStringLiteral("\001CompObj") ? QStringLiteral("\\1CompObj") : stream.path)
+                                .arg(stream.data.size())
+                                .arg(sha256(stream.data)));
+        expected.append(QStringLiteral("Darstellung: Metadatei, 1270 x 529 HIMETRIC, Ansicht 1"));
+    }
+    // Beside them the presentation stream the container added, one per object.
+    EXPECT_EQ(listed.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("Strom \\2OlePres000: ")); }), 4);
+    EXPECT_EQ(listed, expected) << out.join(u'\n').toStdString();
 }

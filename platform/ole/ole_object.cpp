@@ -4,6 +4,7 @@
 #include "platform/ole/himetric.h"
 #include "platform/ole/ole_clipboard.h"
 #include "platform/ole/ole_error.h"
+#include "platform/ole/ole_presentation_stream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,7 @@ std::unique_ptr<OleObject> OleObject::createFromData(const QMimeData& data)
         object->m_contentExtent = descriptor->extentHimetric;
     else
         object->m_contentExtent = extentOfPicture(object->m_content);
+    object->addPresentationStream(descriptor && descriptor->drawAspect == 4 ? 4 : 1);
     object->rememberPictures();
     return object;
 }
@@ -170,6 +172,15 @@ std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
         object->m_content = cached->content;
         object->m_icon = cached->icon;
         object->m_contentExtent = cached->contentExtent;
+    } else if (auto presentation = OlePresentationStream::fromStorage(object->m_storage)) {
+        // A storage from elsewhere (another process wrote it) shows its presentation stream.
+        if (presentation->aspect == 4) {
+            object->m_icon = std::move(presentation->picture);
+        } else {
+            object->m_content = std::move(presentation->picture);
+            object->m_contentExtent = presentation->extentHimetric;
+        }
+        object->rememberPictures();
     }
     return object;
 }
@@ -227,6 +238,20 @@ void OleObject::doVerb(int verb) const
 {
     (void)verb;
     OleError::raise(OleFailure::ClassNotRegistered);
+}
+
+void OleObject::addPresentationStream(int aspect)
+{
+    const bool icon = aspect == 4 && !m_icon.isEmpty();
+    const OlePicture& picture = icon ? m_icon : m_content;
+    const std::optional<QSize> extent = icon ? extentOfPicture(m_icon) : m_contentExtent;
+    if (picture.isEmpty() || !extent || OlePresentationStream::storageHasPresentation(m_storage))
+        return;
+    const QByteArray stream = OlePresentationStream::encode(picture, icon ? 4 : 1, *extent);
+    if (stream.isEmpty())
+        return;
+    if (const auto image = CompoundFile::withRootStream(m_storage, OlePresentationStream::firstName(), stream))
+        m_storage = checkedStorage(*image);
 }
 
 void OleObject::rememberPictures() const
