@@ -46,10 +46,37 @@ QByteArray objectRtf(int n)
         + "}{\\result" + pictRtf(n) + "}}";
 }
 
-// OBJn stands for object n, PICTn for a plain picture.
+// OLE1 objects whose native data is no compound file ("formula n" itself), of a class.
+QByteArray ole1ObjectRtf(const QByteArray& className, int n)
+{
+    Ole1Stream stream;
+    stream.className = className;
+    stream.nativeData = "formula " + QByteArray::number(n);
+    return "{\\object\\objemb{\\*\\objclass " + className + "}\\objw720\\objh300{\\*\\objdata "
+        + stream.serialize().toHex() + "}{\\result" + pictRtf(n) + "}}";
+}
+
+// Damaged OLE1 streams: a format id that is neither linked nor embedded, and a native length
+// beyond the stream's end.
+QByteArray damagedObjectRtf(const QByteArray& damage, int n)
+{
+    Ole1Stream stream;
+    stream.className = "Equation.3";
+    stream.nativeData = oletest::equationStorage("formula " + QByteArray::number(n));
+    QByteArray bytes = stream.serialize();
+    if (damage == "HDR")
+        bytes[4] = '\x07';
+    else
+        bytes.truncate(bytes.size() - 100);
+    return "{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata " + bytes.toHex()
+        + "}{\\result" + pictRtf(n) + "}}";
+}
+
+// OBJn stands for object n, PICTn for a plain picture, PKGn and EQOn for OLE1 objects of the
+// classes Package and Equation.3 with native data of their own, HDRn and LENn for damaged ones.
 QByteArray documentRtf(QByteArray body)
 {
-    static const QRegularExpression token(QStringLiteral("(OBJ|PICT)(\\d+)"));
+    static const QRegularExpression token(QStringLiteral("(OBJ|PICT|PKG|EQO|HDR|LEN)(\\d+)"));
     QString text = QString::fromLatin1(body);
     QString out;
     qsizetype last = 0;
@@ -57,7 +84,15 @@ QByteArray documentRtf(QByteArray body)
         const auto match = it.next();
         out += text.mid(last, match.capturedStart() - last);
         const int n = match.captured(2).toInt();
-        out += QString::fromLatin1(match.captured(1) == QLatin1String("OBJ") ? objectRtf(n) : pictRtf(n + 50));
+        const QString kind = match.captured(1);
+        if (kind == QLatin1String("OBJ"))
+            out += QString::fromLatin1(objectRtf(n));
+        else if (kind == QLatin1String("PICT"))
+            out += QString::fromLatin1(pictRtf(n + 50));
+        else if (kind == QLatin1String("PKG") || kind == QLatin1String("EQO"))
+            out += QString::fromLatin1(ole1ObjectRtf(kind == QLatin1String("PKG") ? "Package" : "Equation.3", n));
+        else
+            out += QString::fromLatin1(damagedObjectRtf(kind.toLatin1(), n));
         last = match.capturedEnd();
     }
     out += text.mid(last);
@@ -90,8 +125,13 @@ QString layout(const RichDocument& document)
         } else if (item.styleNo == rvsPicture) {
             out += pictureName(item);
         } else if (const auto* container = dynamic_cast<const TOleContainer*>(item.control.get())) {
-            const auto native = CompoundFile::rootStream(container->storageImage(), QStringLiteral("Equation Native"));
-            out += native ? QStringLiteral("[OBJ%1]").arg(QString::fromLatin1(native->mid(8))) : QStringLiteral("[Objekt?]");
+            const QByteArray storage = container->storageImage();
+            if (const auto native = CompoundFile::rootStream(storage, QStringLiteral("Equation Native")))
+                out += QStringLiteral("[OBJ%1]").arg(QString::fromLatin1(native->mid(8)));
+            else if (const auto ole1 = CompoundFile::rootStream(storage, QStringLiteral("\001Ole10Native")))
+                out += QStringLiteral("[%1 %2]").arg(CompoundFile::progId(storage), QString::fromLatin1(ole1->mid(12)));
+            else
+                out += QStringLiteral("[Objekt?]");
         } else if (item.table) {
             out += QStringLiteral("[Tabelle");
             for (const auto& row : item.table->rows)
@@ -130,6 +170,10 @@ const PlacementCase kCases[] = {
     {"the document's last item", "{\\pard erst OBJ1 x\\par}{\\pard Ende OBJ2}", "|«erst »[OBJ1]« x»|«Ende »[OBJ2]"},
     {"objects side by side and at a paragraph's start", "{\\pard OBJ1OBJ2\\par}{\\pard OBJ3\\par}",
      "|[OBJ1][OBJ2]|[OBJ3]"},
+    {"OLE1 objects of their own native data", "{\\pard Datei PKG1 und EQO2\\par}{\\pard OBJ3\\par}",
+     "|«Datei »[Package 1]« und »[Equation.3 2]|[OBJ3]"},
+    {"damaged OLE1 streams stay pictures", "{\\pard a HDR1 b LEN2 c OBJ3\\par}",
+     "|«a »[Bild OBJ1]« b »[Bild OBJ2]« c »[OBJ3]"},
     {"\"°@\" typed in front of an object", "{\\pard \\'b0@ ab OBJ1\\par}{\\pard L OBJ2\\par}",
      "|« ab »[OBJ1]|«L »[OBJ2]"},
 };
