@@ -382,15 +382,18 @@ std::optional<QStringList> CompoundFile::rootStreamNames(const QByteArray& image
     return names;
 }
 
-std::optional<QByteArray> CompoundFile::withRootStream(const QByteArray& image, const QString& name, const QByteArray& data)
+std::optional<QByteArray> CompoundFile::withRootStream(const QByteArray& image, const QString& name, const QByteArray& data,
+    const QString& refusedPrefix)
 {
     GPtr<GsfInfile> infile = openImage(image);
-    if (!infile || !readable(infile.get(), 0))
+    if (!infile)
         return std::nullopt;
     const QByteArray rawName = name.toUtf8();
-    {
-        GPtr<GsfInput> existing(gsf_infile_child_by_name(infile.get(), rawName.constData()));
-        if (existing)
+    const QByteArray rawPrefix = refusedPrefix.toUtf8();
+    const int count = gsf_infile_num_children(infile.get());
+    for (int i = 0; i < count; ++i) {
+        const char* childName = gsf_infile_name_by_index(infile.get(), i);
+        if (!childName || rawName == childName || (!rawPrefix.isEmpty() && QByteArrayView(childName).startsWith(rawPrefix)))
             return std::nullopt;
     }
     GsfOutput* memory = gsf_output_memory_new();

@@ -12,12 +12,16 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <array>
+
 namespace {
 
 // Picture sizes of documents are pixels at 96 per inch.
 constexpr int kPicturePixelsPerInch = 96;
 // Enough for every object of a long document and its copies; the oldest half goes when full.
 constexpr qsizetype kMaxCachedObjects = 4096;
+// Storages with a presentation made lately, for objects that come again.
+constexpr std::size_t kMaxMadePresentations = 16;
 
 struct CachedPresentation {
     QString className;
@@ -245,13 +249,39 @@ void OleObject::addPresentationStream(int aspect)
     const bool icon = aspect == 4 && !m_icon.isEmpty();
     const OlePicture& picture = icon ? m_icon : m_content;
     const std::optional<QSize> extent = icon ? extentOfPicture(m_icon) : m_contentExtent;
-    if (picture.isEmpty() || !extent || OlePresentationStream::storageHasPresentation(m_storage))
+    if (picture.isEmpty() || !extent)
         return;
-    const QByteArray stream = OlePresentationStream::encode(picture, icon ? 4 : 1, *extent);
-    if (stream.isEmpty())
-        return;
-    if (const auto image = CompoundFile::withRootStream(m_storage, OlePresentationStream::firstName(), stream))
-        m_storage = checkedStorage(*image);
+    // Objects come again (a formula used twice, the same object copied): what was made for the
+    // same storage and picture lately is taken, and its bytes shared.
+    struct Made {
+        QByteArray storage;
+        OlePicture picture;
+        int aspect = 1;
+        QSize extent;
+        QByteArray result; // empty: the storage had a presentation of its own
+    };
+    static std::array<Made, kMaxMadePresentations> made;
+    static std::size_t next = 0;
+    const int madeAspect = icon ? 4 : 1;
+    for (const Made& m : made) {
+        if (m.aspect == madeAspect && m.extent == *extent && m.picture.data == picture.data
+            && m.picture.format == picture.format && m.picture.sizePixels == picture.sizePixels && m.storage == m_storage) {
+            if (!m.result.isEmpty())
+                m_storage = checkedStorage(m.result);
+            return;
+        }
+    }
+    QByteArray result;
+    const QByteArray stream = OlePresentationStream::encode(picture, madeAspect, *extent);
+    if (!stream.isEmpty()) {
+        if (const auto image = CompoundFile::withRootStream(m_storage, OlePresentationStream::firstName(), stream,
+                OlePresentationStream::namePrefix()))
+            result = checkedStorage(*image);
+    }
+    made[next] = Made{m_storage, picture, madeAspect, *extent, result};
+    next = (next + 1) % made.size();
+    if (!result.isEmpty())
+        m_storage = result;
 }
 
 void OleObject::rememberPictures() const

@@ -30,11 +30,31 @@ void appendU32(QByteArray& out, quint32 value)
     out.append(bytes, 4);
 }
 
+// A picture of few colours (a formula, a drawing) goes with a palette: a third of the bytes.
+QImage withFewestBits(const QImage& rgb)
+{
+    QList<QRgb> colors;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (colors.contains(line[x]))
+                continue;
+            if (colors.size() == 256)
+                return rgb;
+            colors.append(line[x]);
+        }
+    }
+    return rgb.convertToFormat(QImage::Format_Indexed8, colors, Qt::ThresholdDither);
+}
+
 QByteArray dibOf(const QImage& image)
 {
+    if (image.isNull())
+        return {};
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "BMP") || buffer.data().size() <= kBitmapFileHeaderSize)
+    if (!withFewestBits(image.convertToFormat(QImage::Format_RGB32)).save(&buffer, "BMP")
+        || buffer.data().size() <= kBitmapFileHeaderSize)
         return {};
     return buffer.data().mid(kBitmapFileHeaderSize);
 }
@@ -66,7 +86,7 @@ std::optional<std::pair<quint32, QByteArray>> streamData(const OlePicture& pictu
         const QImage image = QImage::fromData(picture.data);
         if (image.isNull() || qint64(image.width()) * image.height() > kMaxRasterPixels)
             return std::nullopt;
-        const QByteArray dib = dibOf(image.convertToFormat(QImage::Format_RGB32));
+        const QByteArray dib = dibOf(image);
         return dib.isEmpty() ? std::nullopt : std::optional(std::pair{kDib, dib});
     }
     if (size.width() <= 0 || size.height() <= 0 || qint64(size.width()) * size.height() > kMaxRasterPixels)
@@ -116,6 +136,11 @@ private:
 } // namespace
 
 namespace OlePresentationStream {
+
+QString namePrefix()
+{
+    return kPrefix;
+}
 
 QString firstName()
 {

@@ -37,8 +37,9 @@ inline constexpr std::int32_t kAllPieces = -1;
 inline constexpr std::uint32_t kAdviseFlags = 2;       // ADVF_PRIMEFIRST, as caches write it
 inline constexpr int kFixedSize = 40;                  // the header of a standard format, without data
 
-// "\2OlePres000", the first presentation stream.
+// "\2OlePres000", the first presentation stream, and "\2OlePres" that begins every one.
 QString firstName();
+QString namePrefix();
 // Whether the name is a presentation stream's: "\2OlePres" and three digits.
 bool isPresentationName(QStringView name);
 
