@@ -101,7 +101,7 @@ QByteArray generate(const Options& options)
     QList<QByteArray> objects;
     for (int i = 0; i < 8; ++i) {
         pictures.append(pict(png(i)));
-        objects.append(formulaObjData(i));
+        objects.append(formulaObjData(i + 8 * options.variant));
     }
     QByteArray rtf;
     rtf.reserve(qsizetype(options.tasks) * 8400 + 1024);

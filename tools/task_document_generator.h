@@ -14,6 +14,8 @@ struct Options {
     bool pictures = true;
     bool tables = true;
     bool objects = true;
+    // Documents of different variants hold formula objects of different bytes.
+    int variant = 0;
 };
 
 QByteArray generate(const Options& options);
