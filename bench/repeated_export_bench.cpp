@@ -5,7 +5,7 @@
 // memory after the fifth (the first ones still grow Qt's and the allocator's own pools), and the
 // object storages the process remembers are those of the document last exported.
 //
-//   repeated_export_bench [--documents N] [--tasks N]
+//   repeated_export_bench [--documents N] [--tasks N] [--object-bytes N]
 
 #include "app/tform1.h"
 #include "app/tform2.h"
@@ -38,12 +38,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     pinSystemTimeZone();
     int documents = 50;
-    int tasks = 60;
+    int tasks = 30;
+    int objectBytes = 32 * 1024; // a formula with a picture of its own, a small drawing
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--documents") == 0)
             documents = std::max(6, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--tasks") == 0)
             tasks = std::max(3, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--object-bytes") == 0)
+            objectBytes = std::max(0, std::atoi(argv[i + 1]));
     }
 
     QTemporaryDir root;
@@ -78,6 +81,7 @@ int main(int argc, char** argv)
         TaskDocumentGenerator::Options options;
         options.tasks = tasks;
         options.variant = d;
+        options.objectBytes = objectBytes;
         const QString document = wordImport + QStringLiteral("/dokument.rtf");
         QFile file(document);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -94,7 +98,8 @@ int main(int argc, char** argv)
         storages.push_back(OleObject::liveStorageCount());
     }
 
-    std::printf("%d documents of %d tasks each (formula objects of their own bytes), one window:\n", documents, tasks);
+    std::printf("%d documents of %d tasks each (formula objects of %d KB, of their own bytes), one window:\n", documents,
+        tasks, objectBytes / 1024);
     for (int d : {0, 4, 9, 19, 29, 39, documents - 1}) {
         if (d < documents)
             std::printf("  after document %2d: %7.1f MB resident, %lld storages remembered\n", d + 1,

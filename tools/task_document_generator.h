@@ -16,6 +16,8 @@ struct Options {
     bool objects = true;
     // Documents of different variants hold formula objects of different bytes.
     int variant = 0;
+    // The formula's native data is filled up to at least this many bytes.
+    int objectBytes = 0;
 };
 
 QByteArray generate(const Options& options);
