@@ -10,12 +10,14 @@
 #include "platform/richview/rich_view_editor.h"
 #include "platform/richview/test_fixtures.h"
 #include "platform/rtf/ole1_stream.h"
+#include "platform/testsupport/test_paths.h"
 #include "platform/ui/scripted_ui.h"
 #include "prepare/preparation_pass.h"
 #include "prepare/restore_embedded_object.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -206,4 +208,46 @@ TEST(ObjectPlacementTest, EveryObjectOutsideCellsBecomesTheContainerAtItsOwnPict
         EXPECT_EQ(editor.text(), before);
         EXPECT_TRUE(ui.messages().isEmpty());
     }
+}
+
+TEST(ObjectPlacementTest, ARealPackageObjectBecomesALiveContainerWithItsNativeData)
+{
+    if (!testpaths::samplesAvailable())
+        GTEST_SKIP() << "no samples beside this clone";
+    QWidget window;
+    auto* reWidget = new QWidget(&window);
+    auto* edit1 = new QLineEdit(&window);
+    RichEdit editor(&window);
+    RVStyle style;
+    HostedEditor re(style, reWidget);
+    ScriptedUi ui;
+    std::unique_ptr<QTextDocument> source =
+        SourceDocumentReader::readRtf(testpaths::readAll(testpaths::rtfSample(QStringLiteral("test_embedded_package.rtf"))));
+    ASSERT_TRUE(source);
+    editor.setSourceDocument(std::move(source));
+    const QList<int> positions = editor.embeddedObjectPositions();
+    ASSERT_EQ(positions.size(), 1);
+    const EmbeddedObject object = *editor.embeddedObjectAt(positions.front());
+    ASSERT_EQ(object.className, QStringLiteral("Package"));
+    ASSERT_FALSE(object.nativeData.startsWith("\xD0\xCF\x11\xE0"));
+
+    PreparationPass(editor, re, ui, edit1, [&] { RestoreEmbeddedObject(re, reWidget, ui); }).run();
+
+    const TOleContainer* container = nullptr;
+    for (int i = 0; i < re.itemCount(); ++i) {
+        EXPECT_NE(re.itemStyle(i), rvsPicture) << i;
+        if (const auto* c = dynamic_cast<const TOleContainer*>(re.document().item(i).control.get()))
+            container = c;
+    }
+    ASSERT_TRUE(container);
+    const QByteArray storage = container->storageImage();
+    QByteArray native(4, '\0');
+    qToLittleEndian<quint32>(quint32(object.nativeData.size()), native.data());
+    native += object.nativeData;
+    EXPECT_EQ(CompoundFile::rootStream(storage, QStringLiteral("\001Ole10Native")), native);
+    EXPECT_EQ(CompoundFile::progId(storage), QStringLiteral("Package"));
+    EXPECT_EQ(CompoundFile::rootClassId(storage), QByteArray::fromHex("0C00030000000000C000000000000046"));
+    EXPECT_TRUE(CompoundFile::rootStream(storage, QStringLiteral("\002OlePres000")));
+    EXPECT_EQ(container->oleObject()->className(), QStringLiteral("Package"));
+    EXPECT_FALSE(re.document().plainText().contains(PreparationPass::kObjectMarker));
 }
