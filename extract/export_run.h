@@ -9,6 +9,7 @@
 class ClientDataSet;
 class QWidget;
 class RichViewEditor;
+class SplitterObserver;
 class Ui;
 
 // What the export command works on: TForm1's and Form2's components, borrowed for one command.
@@ -25,6 +26,7 @@ struct ExportRunComponents {
     Ui& ui;
     std::function<void()> storeLesson; // StoreLesson of the pair in REL/RER
     std::function<void()> writeExportFile; // WriteExportFile
+    SplitterObserver* observer = nullptr; // told what the splitter decides; the export has none
 };
 
 // The export command (ExportBtnClick): checks the document, the user name and the subject,
