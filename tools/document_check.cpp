@@ -225,10 +225,11 @@ QString keepReason(DocumentCheck::Keep reason, bool inTable, bool lastItem)
         return QStringLiteral("seine Daten ergeben kein Objekt, das sich einf\u00fcgen l\u00e4sst");
     case DocumentCheck::Keep::Unreadable:
         return QStringLiteral("seine Daten lassen sich nicht lesen (besch\u00e4digt oder unbekannt)");
+    case DocumentCheck::Keep::InTableCell:
     case DocumentCheck::Keep::NotPaired:
         break;
     }
-    if (inTable)
+    if (inTable || reason == DocumentCheck::Keep::InTableCell)
         return QStringLiteral("es steht in einer Tabelle, wo die Aufbereitung keine Objekte einsetzt");
     if (lastItem)
         return QStringLiteral("es steht ganz am Ende des Dokuments, wo die Aufbereitung nicht mehr sucht");
@@ -247,24 +248,19 @@ void DocumentCheck::prepare()
     RichEdit& editor = *m_form1.Editor;
     for (const int position : editor.embeddedObjectPositions()) {
         if (const std::optional<EmbeddedObject> object = editor.embeddedObjectAt(position))
-            m_objects.insert(object->pictureData, SourceObject{object->className});
+            m_objects.insert(object->pictureData, object->className);
     }
     RichViewEdit& RE = *m_form1.RE;
     // RunBtnClick's pass; each restoration is looked at before and after, on the picture it is
     // to replace, without changing what it does.
     const auto restore = [this, &RE] {
         const int item = RE.currentItemNo();
-        QByteArray picture;
-        if (item >= 0 && RE.document().item(item).picture())
-            picture = RE.document().item(item).picture()->data;
+        const void* picture = item >= 0 ? RE.document().item(item).picture().get() : nullptr;
+        const bool inTableCell = RE.inplaceEditorActive();
         const bool hasObject = TOleContainer::ClipboardHasObject();
         RestoreEmbeddedObject(RE, &RE, m_ui);
-        const auto found = m_objects.find(picture);
-        if (found == m_objects.end())
-            return;
-        found->attempted = true;
-        if (RE.currentItemStyle() != rvsComponent)
-            found->reason = hasObject ? Keep::Unreadable : Keep::NoObjectData;
+        if (picture && RE.currentItemStyle() != rvsComponent)
+            m_failed.insert(picture, inTableCell ? Keep::InTableCell : hasObject ? Keep::Unreadable : Keep::NoObjectData);
     };
     PreparationPass(editor, RE, m_ui, m_form1.Edit1, restore).run();
 }
@@ -494,8 +490,8 @@ CheckReport DocumentCheck::check(const QString& documentName)
     }
 
     // Content that belongs to no lesson: after a complete run, or after the last solution when
-    // nothing but a stray marker follows. After any other stop the rest is not looked at.
-    if (firstTaskMarker >= 0 && (stopMessage.isEmpty() || orderStop)) {
+    // no task follows it. After any other stop the rest is not looked at: the stop says why.
+    if (firstTaskMarker >= 0 && (stopMessage.isEmpty() || (orderStop && store.pendingCall().taskMarker < 0))) {
         int lastCovered = -1;
         for (int k = itemCount - 1; k >= 0 && lastCovered < 0; --k) {
             if (owner[std::size_t(k)] >= 0 || takenMarker[std::size_t(k)])
@@ -511,8 +507,6 @@ CheckReport DocumentCheck::check(const QString& documentName)
             }
             if (MarkerText::isTaskMarker(item.text)) {
                 inStretch = true; // its content is lost with it
-                if (MarkerText::readTaskNumber(item.text) == QStringView(kNoTaskNumber))
-                    continue; // the stop names it
                 QString why = QStringLiteral("der Export endet schon vorher");
                 if (last && last->call.solutionMarker >= 0 && last->call.solutionEnd < 0 && k < last->call.solutionMarker)
                     why += QStringLiteral(", weil die L\u00f6sung zu Aufgabe %1 (Absatz %2) bis zum Dokumentende "
@@ -525,7 +519,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
                 continue;
             }
             if (MarkerText::isSolutionMarker(item.text)) {
-                inStretch = true; // reported with the solution markers
+                inStretch = false; // reported with the solution markers; what follows is not
                 continue;
             }
             if (inStretch || !MarkerText::isContentItem(item.styleNo, item.text))
@@ -613,8 +607,8 @@ CheckReport DocumentCheck::check(const QString& documentName)
                     warn("object_picture", at,
                          QStringLiteral("Das eingebettete Objekt%1 bleibt ein Bild und l\u00e4sst sich in Lehrpult "
                                         "nicht bearbeiten: %2.")
-                             .arg(found->className.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(found->className),
-                                  keepReason(found->attempted ? found->reason : Keep::NotPaired, inTable,
+                             .arg(found->isEmpty() ? QString() : QStringLiteral(" (%1)").arg(*found),
+                                  keepReason(m_failed.value(item.picture().get(), Keep::NotPaired), inTable,
                                              !inTable && k == within.itemCount() - 1)));
             }
             if (item.table) {

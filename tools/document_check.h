@@ -30,19 +30,16 @@ public:
     CheckReport check(const QString& documentName);
 
     // Why an embedded object stays a picture.
-    enum class Keep { NotPaired, NoObjectData, Unreadable };
+    enum class Keep { NotPaired, InTableCell, NoObjectData, Unreadable };
 
 private:
-    struct SourceObject {
-        QString className;
-        bool attempted = false;
-        Keep reason = Keep::NotPaired;
-    };
-
     TForm1& m_form1;
     TForm2& m_form2;
     ScriptedUi& m_ui;
-    // The source's embedded objects by the bytes of their picture, as the working document
-    // shows an object that was not made live again.
-    QHash<QByteArray, SourceObject> m_objects;
+    // The class names of the source's embedded objects by the bytes of their picture: the
+    // working document shows an object that was not made live again by that picture.
+    QHash<QByteArray, QString> m_objects;
+    // The pictures of the working document that a restoration was tried on and failed, with why
+    // (the picture items stay in place, so their pictures stay the same).
+    QHash<const void*, Keep> m_failed;
 };

@@ -78,13 +78,14 @@ std::optional<Finding> taskNumberInOtherRun(const Paragraph& p)
         if (!MarkerText::isTaskMarker(run) || !startsWithDigit(p.runs[i + 1]))
             continue;
         const QString digits = MarkerText::readTaskNumber(run);
-        if (digits.isEmpty())
+        if (digits.isEmpty()) // "aufgabe=" then " 3" in one run would read 3: the spaces do not matter
             return Finding{{},
                 QStringLiteral("Die Nummer \u201e%1\u201c ist anders formatiert als \u201eaufgabe=\u201c und wird "
                                "nicht gelesen: der Export h\u00e4lt hier an.")
                     .arg(leadingDigits(p.runs[i + 1])),
                 {}};
-        if (run.endsWith(digits))
+        // Cut short only where the digits run on: in one run a space would end the number too.
+        if (run.endsWith(digits) && p.runs[i + 1].front() >= u'0' && p.runs[i + 1].front() <= u'9')
             return Finding{{},
                 QStringLiteral("Nur \u201e%1\u201c wird als Nummer gelesen; \u201e%2\u201c ist anders formatiert "
                                "und geh\u00f6rt nicht mehr zur Nummer.")
