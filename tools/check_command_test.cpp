@@ -193,6 +193,11 @@ const std::vector<DocumentCase> kDocuments = {
      "aufgabe=1\nZeige " + objectRtf(oletest::equationStorage("a^2+b^2=c^2")) + " hier\nl\u00f6sung=1\nKaputt "
          + kBroken + " da\nEnde",
      {{"1@1:new"}, {"object_picture@4"}}},
+    // The plain picture shows the same metafile as the formula: it is no object left behind.
+    {"PlainPictureLikeAnObject",
+     "aufgabe=1\nBild {\\pict\\wmetafile8\\picw1270\\pich529 " + QString::fromLatin1(oletest::formulaMetafile().toHex())
+         + "}\nl\u00f6sung=1\nFormel " + objectRtf(oletest::equationStorage()) + " hier\nEnde",
+     {{"1@1:new"}, {}}},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rich_document.h"
 #include "platform/richview/widget/rich_view_edit.h"
+#include "platform/rtf/rtf_text_document_builder.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/scripted_ui.h"
@@ -17,6 +18,8 @@
 #include "tools/near_miss_rules.h"
 
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <map>
@@ -92,17 +95,12 @@ struct RecordedPair {
     bool solutionEmpty = true;
     QString taskText;
     QString solutionText;
-    CheckReport::Counts taskCounts;
-    CheckReport::Counts solutionCounts;
 };
 
 // The store of the dry run: instead of a lesson record it keeps what the pair is and where it
 // came from; the splitter tells it the items.
 class RecordingStore : public SplitterObserver {
 public:
-    using ObjectTest = std::function<bool(const RichPicture&)>;
-    RecordingStore(ObjectTest isObjectPicture) : m_isObjectPicture(std::move(isObjectPicture)) {}
-
     void taskOpened(int markerItem) override { m_call.taskMarker = markerItem; }
     void solutionOpened(int markerItem) override { m_call.solutionMarker = markerItem; }
     void rangeClosed(int markerItem) override
@@ -126,8 +124,6 @@ public:
         pair.solutionEmpty = !RER.modified();
         pair.taskText = excerpt(REL.document().plainText());
         pair.solutionText = excerpt(RER.document().plainText());
-        count(REL.document(), pair.taskCounts);
-        count(RER.document(), pair.solutionCounts);
         pairs.push_back(std::move(pair));
         m_call = {};
         nextTaskStart = state.TaskStart;
@@ -140,30 +136,28 @@ public:
     int nextTaskStart = 0; // where the call after the last stored pair began its task search
 
 private:
-    void count(const RichDocument& document, CheckReport::Counts& counts) const
-    {
-        for (int i = 0; i < document.itemCount(); ++i) {
-            const RichItem& item = document.item(i);
-            if (item.styleNo == rvsPicture || item.styleNo == rvsHotPicture) {
-                if (item.picture() && m_isObjectPicture(*item.picture()))
-                    ++counts.objectPictures;
-                else
-                    ++counts.pictures;
-            } else if (item.styleNo == rvsComponent) {
-                ++counts.objects;
-            }
-            if (item.table) {
-                ++counts.tables;
-                for (const auto& row : item.table->rows)
-                    for (const RichTableCell& cell : row)
-                        count(*cell.document, counts);
-            }
-        }
-    }
-
-    ObjectTest m_isObjectPicture;
     CallRecord m_call;
 };
+
+// Pictures, live objects, objects that stay pictures and tables of items first..last.
+template <typename IsObjectPicture>
+void countItems(const RichDocument& document, int first, int last, const IsObjectPicture& isObjectPicture,
+                CheckReport::Counts& counts)
+{
+    for (int i = first; i >= 0 && i <= last; ++i) {
+        const RichItem& item = document.item(i);
+        if (item.styleNo == rvsPicture || item.styleNo == rvsHotPicture)
+            ++(isObjectPicture(item) ? counts.objectPictures : counts.pictures);
+        else if (item.styleNo == rvsComponent)
+            ++counts.objects;
+        if (item.table) {
+            ++counts.tables;
+            for (const auto& row : item.table->rows)
+                for (const RichTableCell& cell : row)
+                    countItems(*cell.document, 0, cell.document->itemCount() - 1, isObjectPicture, counts);
+        }
+    }
+}
 
 // Paragraph numbers and first words of the working document.
 class Paragraphs {
@@ -250,6 +244,13 @@ void DocumentCheck::prepare()
         if (const std::optional<EmbeddedObject> object = editor.embeddedObjectAt(position))
             m_objects.insert(object->pictureData, object->className);
     }
+    for (QTextBlock block = editor.sourceDocument()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.isImageFormat() && format.hasProperty(kPictureDataProperty))
+                m_plainPictures.insert(format.property(kPictureDataProperty).toByteArray());
+        }
+    }
     RichViewEdit& RE = *m_form1.RE;
     // RunBtnClick's pass; each restoration is looked at before and after, on the picture it is
     // to replace, without changing what it does.
@@ -265,11 +266,20 @@ void DocumentCheck::prepare()
     PreparationPass(editor, RE, m_ui, m_form1.Edit1, restore).run();
 }
 
+bool DocumentCheck::isObjectPicture(const RichItem& item) const
+{
+    const RichPicture* picture = item.picture().get();
+    if (!picture)
+        return false;
+    return m_failed.contains(picture)
+        || (m_objects.contains(picture->data) && !m_plainPictures.contains(picture->data));
+}
+
 CheckReport DocumentCheck::check(const QString& documentName)
 {
     RichViewEdit& RE = *m_form1.RE;
     SplitterState state;
-    RecordingStore store([this](const RichPicture& picture) { return m_objects.contains(picture.data); });
+    RecordingStore store;
     ExportRunComponents components{
         .RE = RE,
         .REL = *m_form2.REL,
@@ -328,8 +338,9 @@ CheckReport DocumentCheck::check(const QString& documentName)
         pair.taskText = recorded.taskText;
         pair.solutionLine = paragraphs.of(call.solutionMarker);
         pair.solutionText = recorded.solutionText;
-        pair.taskCounts = recorded.taskCounts;
-        pair.solutionCounts = recorded.solutionCounts;
+        const auto isObjectPicture = [this](const RichItem& item) { return this->isObjectPicture(item); };
+        countItems(document, call.taskFirst, call.taskLast, isObjectPicture, pair.taskCounts);
+        countItems(document, call.solutionFirst, call.solutionLast, isObjectPicture, pair.solutionCounts);
         const QString key = QString::number(recorded.taskNumber);
         const auto earlier = firstPairOfNumber.find(key);
         if (earlier != firstPairOfNumber.end()) {
@@ -603,7 +614,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
             const int at = inTable ? topItem : k;
             if ((item.styleNo == rvsPicture || item.styleNo == rvsHotPicture) && item.picture()) {
                 const auto found = m_objects.constFind(item.picture()->data);
-                if (found != m_objects.constEnd())
+                if (isObjectPicture(item))
                     warn("object_picture", at,
                          QStringLiteral("Das eingebettete Objekt%1 bleibt ein Bild und l\u00e4sst sich in Lehrpult "
                                         "nicht bearbeiten: %2.")

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
+struct RichItem;
 class ScriptedUi;
 class TForm1;
 class TForm2;
@@ -32,13 +34,19 @@ public:
     // Why an embedded object stays a picture.
     enum class Keep { NotPaired, InTableCell, NoObjectData, Unreadable };
 
+    // Whether the working document's picture item shows an embedded object of the source.
+    bool isObjectPicture(const RichItem& item) const;
+
 private:
     TForm1& m_form1;
     TForm2& m_form2;
     ScriptedUi& m_ui;
     // The class names of the source's embedded objects by the bytes of their picture: the
-    // working document shows an object that was not made live again by that picture.
+    // working document shows an object that was not made live again by that picture. A picture
+    // of the same bytes that the source also has as a plain picture is taken for an object only
+    // when a restoration was tried on it.
     QHash<QByteArray, QString> m_objects;
+    QSet<QByteArray> m_plainPictures;
     // The pictures of the working document that a restoration was tried on and failed, with why
     // (the picture items stay in place, so their pictures stay the same).
     QHash<const void*, Keep> m_failed;
