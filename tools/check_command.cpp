@@ -27,7 +27,10 @@ QString firstErrorSince(const ScriptedUi& ui, qsizetype from)
 
 } // namespace
 
-QString CheckCommand::usage() { return QStringLiteral("pultimp-cli check DOKUMENT [--json]"); }
+QString CheckCommand::usage()
+{
+    return QStringLiteral("pultimp-cli check DOKUMENT [--json]");
+}
 
 int CheckCommand::fail(int status, const QString& reason)
 {
@@ -56,8 +59,9 @@ int CheckCommand::run(const QStringList& arguments)
     const QFileInfo document(positional.front());
     QFile probe(document.absoluteFilePath());
     if (!document.isFile() || !probe.open(QIODevice::ReadOnly))
-        return fail(2, QStringLiteral("Das Dokument \"%1\" kann nicht gelesen werden.")
-                           .arg(QDir::toNativeSeparators(document.filePath())));
+        return fail(2,
+            QStringLiteral("Das Dokument \"%1\" kann nicht gelesen werden.")
+                .arg(QDir::toNativeSeparators(document.filePath())));
     probe.close();
 
     // The windows as the program has them, never shown: so no working folder is looked for and

@@ -16,7 +16,9 @@ public:
     // finish: called with the status once the report is out, while the documents still exist
     // (see CliCommand::setFinisher); may be empty.
     CheckCommand(LineWriter out, LineWriter err, std::function<void(int)> finish = {})
-        : m_out(std::move(out)), m_err(std::move(err)), m_finish(std::move(finish))
+        : m_out(std::move(out))
+        , m_err(std::move(err))
+        , m_finish(std::move(finish))
     {
     }
 

@@ -12,26 +12,26 @@
 // document from 1 (a table is one paragraph there); 0 means no particular paragraph.
 struct CheckReport {
     struct Counts {
-        int pictures = 0;       // pictures that are no embedded object
-        int objects = 0;        // live embedded objects
+        int pictures = 0; // pictures that are no embedded object
+        int objects = 0; // live embedded objects
         int objectPictures = 0; // embedded objects that stay pictures
         int tables = 0;
     };
     struct Pair {
-        QString task;      // the task number as the marker writes it
-        int line = 0;      // paragraph of the task marker
-        QString taskText;  // the first 60 characters of the task
+        QString task; // the task number as the marker writes it
+        int line = 0; // paragraph of the task marker
+        QString taskText; // the first 60 characters of the task
         int solutionLine = 0; // paragraph of the solution marker; 0: none
         QString solutionText;
         Counts taskCounts;
         Counts solutionCounts;
-        QString action;    // "new", "update" or "empty_solution"
+        QString action; // "new", "update" or "empty_solution"
         int updatesLine = 0; // for "update": the paragraph of the earlier pair's task marker
     };
     struct Warning {
         QString kind;
         int line = 0;
-        QString text;    // the paragraph's first words
+        QString text; // the paragraph's first words
         QString message; // German
     };
     struct Stop {

@@ -142,7 +142,7 @@ private:
 // Pictures, live objects, objects that stay pictures and tables of items first..last.
 template <typename IsObjectPicture>
 void countItems(const RichDocument& document, int first, int last, const IsObjectPicture& isObjectPicture,
-                CheckReport::Counts& counts)
+    CheckReport::Counts& counts)
 {
     for (int i = first; i >= 0 && i <= last; ++i) {
         const RichItem& item = document.item(i);
@@ -162,7 +162,8 @@ void countItems(const RichDocument& document, int first, int last, const IsObjec
 // Paragraph numbers and first words of the working document.
 class Paragraphs {
 public:
-    explicit Paragraphs(const RichDocument& document) : m_document(document)
+    explicit Paragraphs(const RichDocument& document)
+        : m_document(document)
     {
         const int count = document.itemCount();
         m_paragraphOf.resize(std::size_t(count));
@@ -189,7 +190,8 @@ public:
         if (paragraph <= 0)
             return {};
         QString text;
-        for (int k = firstItem(paragraph); k < endItem(paragraph) && text.size() < 4 * kFirstWordsLength; ++k) {
+        for (int k = firstItem(paragraph); k < endItem(paragraph) && text.size() < 4 * kFirstWordsLength;
+             ++k) {
             if (m_document.item(k).isText())
                 text += m_document.item(k).text;
         }
@@ -233,7 +235,9 @@ QString keepReason(DocumentCheck::Keep reason, bool inTable, bool lastItem)
 } // namespace
 
 DocumentCheck::DocumentCheck(TForm1& form1, TForm2& form2, ScriptedUi& ui)
-    : m_form1(form1), m_form2(form2), m_ui(ui)
+    : m_form1(form1)
+    , m_form2(form2)
+    , m_ui(ui)
 {
 }
 
@@ -261,7 +265,10 @@ void DocumentCheck::prepare()
         const bool hasObject = TOleContainer::ClipboardHasObject();
         RestoreEmbeddedObject(RE, &RE, m_ui);
         if (picture && RE.currentItemStyle() != rvsComponent)
-            m_failed.insert(picture, inTableCell ? Keep::InTableCell : hasObject ? Keep::Unreadable : Keep::NoObjectData);
+            m_failed.insert(picture,
+                inTableCell     ? Keep::InTableCell
+                    : hasObject ? Keep::Unreadable
+                                : Keep::NoObjectData);
     };
     PreparationPass(editor, RE, m_ui, m_form1.Edit1, restore).run();
 }
@@ -280,7 +287,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
     RichViewEdit& RE = *m_form1.RE;
     SplitterState state;
     RecordingStore store;
-    ExportRunComponents components{
+    ExportRunComponents components {
         .RE = RE,
         .REL = *m_form2.REL,
         .RER = *m_form2.RER,
@@ -300,7 +307,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
     runGuarded(m_ui, [&] { ExportRun(std::move(components), state).ExportBtnClick(); });
     QString stopMessage;
     for (qsizetype i = mark; i < m_ui.log.size() && stopMessage.isEmpty(); ++i) {
-        for (const QString& prefix : {QStringLiteral("message: "), QStringLiteral("error: ")}) {
+        for (const QString& prefix : { QStringLiteral("message: "), QStringLiteral("error: ") }) {
             if (m_ui.log[i].startsWith(prefix))
                 stopMessage = m_ui.log[i].mid(prefix.size());
         }
@@ -313,7 +320,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
     report.document = documentName;
     const auto warn = [&](const char* kind, int item, const QString& message) {
         const int line = paragraphs.of(item);
-        report.warnings.push_back({QString::fromLatin1(kind), line, paragraphs.text(line), message});
+        report.warnings.push_back({ QString::fromLatin1(kind), line, paragraphs.text(line), message });
     };
 
     // The pairs, and which pair each item of the document went into.
@@ -327,7 +334,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
             owner[std::size_t(k)] = int(2 * p);
         for (int k = call.solutionFirst; k >= 0 && k <= call.solutionLast; ++k)
             owner[std::size_t(k)] = int(2 * p + 1);
-        for (const int marker : {call.taskMarker, call.solutionMarker}) {
+        for (const int marker : { call.taskMarker, call.solutionMarker }) {
             if (marker >= 0)
                 takenMarker[std::size_t(marker)] = true;
         }
@@ -359,38 +366,44 @@ CheckReport DocumentCheck::check(const QString& documentName)
         const CheckReport::Pair& pair = report.pairs[p];
         const CallRecord& call = recorded.call;
         if (pair.action == QLatin1String("update")) {
-            QString message = QStringLiteral("Die Aufgabennummer %1 kommt schon in Absatz %2 vor: diese Aufgabe "
-                                             "ersetzt die Lektion von dort.")
-                                  .arg(pair.task)
-                                  .arg(pair.updatesLine);
+            QString message
+                = QStringLiteral("Die Aufgabennummer %1 kommt schon in Absatz %2 vor: diese Aufgabe "
+                                 "ersetzt die Lektion von dort.")
+                      .arg(pair.task)
+                      .arg(pair.updatesLine);
             if (recorded.taskEmpty)
-                message += QStringLiteral(" Weil diese Aufgabe leer ist, bleibt dort der Aufgabentext von Absatz %1.")
+                message += QStringLiteral(
+                    " Weil diese Aufgabe leer ist, bleibt dort der Aufgabentext von Absatz %1.")
                                .arg(pair.updatesLine);
             if (recorded.solutionEmpty)
-                message += QStringLiteral(" Weil ihre L\u00f6sung leer ist, bleibt die L\u00f6sung von Absatz %1.")
+                message += QStringLiteral(
+                    " Weil ihre L\u00f6sung leer ist, bleibt die L\u00f6sung von Absatz %1.")
                                .arg(pair.updatesLine);
             warn("duplicate_task", call.taskMarker, message);
         }
         if (recorded.taskEmpty)
             warn("empty_task", call.taskMarker,
-                 QStringLiteral("Die Aufgabe %1 ist leer: die Lektion bekommt keinen Aufgabentext.").arg(pair.task));
+                QStringLiteral("Die Aufgabe %1 ist leer: die Lektion bekommt keinen Aufgabentext.")
+                    .arg(pair.task));
         if (recorded.solutionEmpty) {
             if (call.solutionMarker < 0)
                 warn("empty_solution", call.taskMarker,
-                     QStringLiteral("Zu Aufgabe %1 folgt keine L\u00f6sungsmarkierung: die Lektion bekommt keine "
-                                    "L\u00f6sung.")
-                         .arg(pair.task));
+                    QStringLiteral(
+                        "Zu Aufgabe %1 folgt keine L\u00f6sungsmarkierung: die Lektion bekommt keine "
+                        "L\u00f6sung.")
+                        .arg(pair.task));
             else
                 warn("empty_solution", call.solutionMarker,
-                     QStringLiteral("Die L\u00f6sung zu Aufgabe %1 ist leer.").arg(pair.task));
+                    QStringLiteral("Die L\u00f6sung zu Aufgabe %1 ist leer.").arg(pair.task));
         }
         if (call.solutionMarker >= 0) {
             const QString written = solutionNumber(document.item(call.solutionMarker).text);
             if (!written.isEmpty() && numberKey(written) != numberKey(recorded.number))
                 warn("solution_number", call.solutionMarker,
-                     QStringLiteral("Die L\u00f6sungsmarkierung tr\u00e4gt die Nummer %1, wird aber als L\u00f6sung "
-                                    "zu Aufgabe %2 genommen, weil sie \u201e%2\u201c enth\u00e4lt.")
-                         .arg(written, pair.task));
+                    QStringLiteral(
+                        "Die L\u00f6sungsmarkierung tr\u00e4gt die Nummer %1, wird aber als L\u00f6sung "
+                        "zu Aufgabe %2 genommen, weil sie \u201e%2\u201c enth\u00e4lt.")
+                        .arg(written, pair.task));
         }
     }
 
@@ -424,19 +437,20 @@ CheckReport DocumentCheck::check(const QString& documentName)
         }
         if (number.isEmpty())
             warn("solution_without_task", k,
-                 QStringLiteral("Die L\u00f6sungsmarkierung tr\u00e4gt keine Nummer und geh\u00f6rt zu keiner "
-                                "Aufgabe."));
+                QStringLiteral("Die L\u00f6sungsmarkierung tr\u00e4gt keine Nummer und geh\u00f6rt zu keiner "
+                               "Aufgabe."));
         else if (seen > tasksOfNumber[number]) {
             const auto taken = takenSolutionOfNumber.find(number);
             warn("solution_without_task", k,
-                 taken != takenSolutionOfNumber.end()
-                     ? QStringLiteral("Zu dieser L\u00f6sungsmarkierung gibt es keine Aufgabe: Aufgabe %1 hat ihre "
-                                      "L\u00f6sung schon in Absatz %2.")
-                           .arg(number)
-                           .arg(paragraphs.of(taken->second))
-                     : QStringLiteral("Zu dieser L\u00f6sungsmarkierung gibt es keine Aufgabe: kein "
-                                      "\u201eaufgabe=%1\u201c steht im Dokument.")
-                           .arg(number));
+                taken != takenSolutionOfNumber.end()
+                    ? QStringLiteral(
+                        "Zu dieser L\u00f6sungsmarkierung gibt es keine Aufgabe: Aufgabe %1 hat ihre "
+                        "L\u00f6sung schon in Absatz %2.")
+                          .arg(number)
+                          .arg(paragraphs.of(taken->second))
+                    : QStringLiteral("Zu dieser L\u00f6sungsmarkierung gibt es keine Aufgabe: kein "
+                                     "\u201eaufgabe=%1\u201c steht im Dokument.")
+                          .arg(number));
         }
     }
 
@@ -451,45 +465,52 @@ CheckReport DocumentCheck::check(const QString& documentName)
             lessons.insert(QString::number(pair.taskNumber));
         const QString consequence = lessons.isEmpty()
             ? QStringLiteral("Es wird keine Exportdatei geschrieben.")
-            : lessons.size() == 1 ? QStringLiteral("Die Exportdatei enth\u00e4lt nur die eine Lektion davor.")
-                                  : QStringLiteral("Die Exportdatei enth\u00e4lt nur die %1 Lektionen davor.").arg(lessons.size());
+            : lessons.size() == 1
+            ? QStringLiteral("Die Exportdatei enth\u00e4lt nur die eine Lektion davor.")
+            : QStringLiteral("Die Exportdatei enth\u00e4lt nur die %1 Lektionen davor.").arg(lessons.size());
         int at = -1;
         if (stopMessage.startsWith(kMissingSolutionMessage)) {
             at = pending.refused;
-            stop.reason = QStringLiteral("Die erste L\u00f6sungsmarkierung nach Aufgabe %1 (Absatz %2) enth\u00e4lt "
-                                         "die Nummer %1 nicht. %3")
-                              .arg(stopMessage.mid(kMissingSolutionMessage.size()))
-                              .arg(paragraphs.of(pending.taskMarker))
-                              .arg(consequence);
+            stop.reason
+                = QStringLiteral("Die erste L\u00f6sungsmarkierung nach Aufgabe %1 (Absatz %2) enth\u00e4lt "
+                                 "die Nummer %1 nicht. %3")
+                      .arg(stopMessage.mid(kMissingSolutionMessage.size()))
+                      .arg(paragraphs.of(pending.taskMarker))
+                      .arg(consequence);
         } else if (orderStop) {
             const RecordedPair* last = store.pairs.empty() ? nullptr : &store.pairs.back();
             if (pending.taskMarker >= 0) {
                 at = pending.taskMarker;
-                stop.reason = QStringLiteral("Die Nummer %1 steht f\u00fcr \u201ekeine Aufgabe\u201c und darf nicht "
-                                             "vorkommen. Es wird keine Exportdatei geschrieben.")
-                                  .arg(QString::fromUtf16(kNoTaskNumber));
+                stop.reason
+                    = QStringLiteral("Die Nummer %1 steht f\u00fcr \u201ekeine Aufgabe\u201c und darf nicht "
+                                     "vorkommen. Es wird keine Exportdatei geschrieben.")
+                          .arg(QString::fromUtf16(kNoTaskNumber));
             } else if (last && last->call.solutionEnd >= 0
-                       && !MarkerText::isTaskMarker(document.item(last->call.solutionEnd).text)) {
+                && !MarkerText::isTaskMarker(document.item(last->call.solutionEnd).text)) {
                 at = last->call.solutionEnd;
-                stop.reason = QStringLiteral("Diese L\u00f6sungsmarkierung beendet die L\u00f6sung zu Aufgabe %1; "
-                                             "danach folgt keine Aufgabe mehr. Es wird keine Exportdatei "
-                                             "geschrieben, auch nicht mit den Aufgaben davor.")
-                                  .arg(last->number);
+                stop.reason
+                    = QStringLiteral("Diese L\u00f6sungsmarkierung beendet die L\u00f6sung zu Aufgabe %1; "
+                                     "danach folgt keine Aufgabe mehr. Es wird keine Exportdatei "
+                                     "geschrieben, auch nicht mit den Aufgaben davor.")
+                          .arg(last->number);
             } else if (firstTaskMarker < 0) {
                 at = itemCount > 0 ? 0 : -1;
-                stop.reason = QStringLiteral("Das Dokument enth\u00e4lt keine Aufgabenmarkierung "
-                                             "\u201eaufgabe=\u201c mit einer Nummer. Es wird keine Exportdatei "
-                                             "geschrieben.");
+                stop.reason
+                    = QStringLiteral("Das Dokument enth\u00e4lt keine Aufgabenmarkierung "
+                                     "\u201eaufgabe=\u201c mit einer Nummer. Es wird keine Exportdatei "
+                                     "geschrieben.");
             } else {
                 at = store.nextTaskStart < itemCount ? store.nextTaskStart : -1;
-                stop.reason = QStringLiteral("Von hier an folgt keine Aufgabe mehr. Es wird keine Exportdatei "
-                                             "geschrieben, auch nicht mit den Aufgaben davor.");
+                stop.reason
+                    = QStringLiteral("Von hier an folgt keine Aufgabe mehr. Es wird keine Exportdatei "
+                                     "geschrieben, auch nicht mit den Aufgaben davor.");
             }
         } else if (stopMessage.endsWith(QStringLiteral(" ist kein g\u00fcltiger Integerwert"))) {
             at = pending.taskMarker;
             stop.reason = state.TaskNumberText.isEmpty()
-                ? QStringLiteral("Die Aufgabenmarkierung enth\u00e4lt keine Nummer, die der Export lesen kann. Der "
-                                 "Export bricht ab; es wird keine Exportdatei geschrieben.")
+                ? QStringLiteral(
+                    "Die Aufgabenmarkierung enth\u00e4lt keine Nummer, die der Export lesen kann. Der "
+                    "Export bricht ab; es wird keine Exportdatei geschrieben.")
                 : QStringLiteral("Die Aufgabennummer ist zu gro\u00df. Der Export bricht ab; es wird keine "
                                  "Exportdatei geschrieben.");
         } else {
@@ -502,7 +523,8 @@ CheckReport DocumentCheck::check(const QString& documentName)
 
     // Content that belongs to no lesson: after a complete run, or after the last solution when
     // no task follows it. After any other stop the rest is not looked at: the stop says why.
-    if (firstTaskMarker >= 0 && (stopMessage.isEmpty() || (orderStop && store.pendingCall().taskMarker < 0))) {
+    if (firstTaskMarker >= 0
+        && (stopMessage.isEmpty() || (orderStop && store.pendingCall().taskMarker < 0))) {
         int lastCovered = -1;
         for (int k = itemCount - 1; k >= 0 && lastCovered < 0; --k) {
             if (owner[std::size_t(k)] >= 0 || takenMarker[std::size_t(k)])
@@ -519,14 +541,16 @@ CheckReport DocumentCheck::check(const QString& documentName)
             if (MarkerText::isTaskMarker(item.text)) {
                 inStretch = true; // its content is lost with it
                 QString why = QStringLiteral("der Export endet schon vorher");
-                if (last && last->call.solutionMarker >= 0 && last->call.solutionEnd < 0 && k < last->call.solutionMarker)
-                    why += QStringLiteral(", weil die L\u00f6sung zu Aufgabe %1 (Absatz %2) bis zum Dokumentende "
-                                          "reicht")
+                if (last && last->call.solutionMarker >= 0 && last->call.solutionEnd < 0
+                    && k < last->call.solutionMarker)
+                    why += QStringLiteral(
+                        ", weil die L\u00f6sung zu Aufgabe %1 (Absatz %2) bis zum Dokumentende "
+                        "reicht")
                                .arg(last->number)
                                .arg(paragraphs.of(last->call.solutionMarker));
                 warn("no_lesson", k,
-                     QStringLiteral("Aufgabe %1 wird nicht exportiert: %2.")
-                         .arg(MarkerText::readTaskNumber(item.text), why));
+                    QStringLiteral("Aufgabe %1 wird nicht exportiert: %2.")
+                        .arg(MarkerText::readTaskNumber(item.text), why));
                 continue;
             }
             if (MarkerText::isSolutionMarker(item.text)) {
@@ -537,8 +561,9 @@ CheckReport DocumentCheck::check(const QString& documentName)
                 continue;
             inStretch = true;
             warn("no_lesson", k,
-                 k > lastCovered ? QStringLiteral("Inhalt nach der letzten L\u00f6sung geh\u00f6rt zu keiner Lektion.")
-                                 : QStringLiteral("Dieser Inhalt geh\u00f6rt zu keiner Lektion."));
+                k > lastCovered
+                    ? QStringLiteral("Inhalt nach der letzten L\u00f6sung geh\u00f6rt zu keiner Lektion.")
+                    : QStringLiteral("Dieser Inhalt geh\u00f6rt zu keiner Lektion."));
         }
     }
 
@@ -547,7 +572,9 @@ CheckReport DocumentCheck::check(const QString& documentName)
         const int o = owner[std::size_t(item)];
         if (o >= 0) {
             const CheckReport::Pair& pair = report.pairs[std::size_t(o / 2)];
-            return o % 2 == 0 ? QStringLiteral("%1 wird Teil der Aufgabe %2 (Absatz %3).").arg(subject, pair.task).arg(pair.line)
+            return o % 2 == 0 ? QStringLiteral("%1 wird Teil der Aufgabe %2 (Absatz %3).")
+                                    .arg(subject, pair.task)
+                                    .arg(pair.line)
                               : QStringLiteral("%1 wird Teil der L\u00f6sung zu Aufgabe %2 (Absatz %3).")
                                     .arg(subject, pair.task)
                                     .arg(pair.solutionLine);
@@ -566,7 +593,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
     for (int line = 1; line <= paragraphs.count(); ++line) {
         const int first = paragraphs.firstItem(line);
         const int end = paragraphs.endItem(line);
-        NearMissRules::Paragraph paragraph{runsOf(document, first, end), false};
+        NearMissRules::Paragraph paragraph { runsOf(document, first, end), false };
         if (const std::optional<NearMissRules::Finding> finding = NearMissRules::inspect(paragraph)) {
             bool holdsMarker = false;
             for (int k = first; k < end && !holdsMarker; ++k)
@@ -581,7 +608,9 @@ CheckReport DocumentCheck::check(const QString& documentName)
             }
             if (!headingOfOwner(probe, *finding))
                 warn("near_miss", first,
-                     holdsMarker ? finding->message : finding->message + QLatin1Char(' ') + becomes(probe, QStringLiteral("Der Absatz")));
+                    holdsMarker
+                        ? finding->message
+                        : finding->message + QLatin1Char(' ') + becomes(probe, QStringLiteral("Der Absatz")));
         }
         for (int k = first; k < end; ++k) {
             const RichTable* table = document.item(k).table.get();
@@ -593,12 +622,13 @@ CheckReport DocumentCheck::check(const QString& documentName)
                     const RichDocument& inner = *cell.document;
                     const Paragraphs cellParagraphs(inner);
                     for (int c = 1; c <= cellParagraphs.count() && !reported; ++c) {
-                        const NearMissRules::Paragraph cellParagraph{
-                            runsOf(inner, cellParagraphs.firstItem(c), cellParagraphs.endItem(c)), true};
+                        const NearMissRules::Paragraph cellParagraph {
+                            runsOf(inner, cellParagraphs.firstItem(c), cellParagraphs.endItem(c)), true
+                        };
                         if (const auto finding = NearMissRules::inspect(cellParagraph)) {
                             warn("near_miss", k,
-                                 finding->message + QLatin1Char(' ')
-                                     + becomes(k, QStringLiteral("Die Tabelle als Ganzes")));
+                                finding->message + QLatin1Char(' ')
+                                    + becomes(k, QStringLiteral("Die Tabelle als Ganzes")));
                             reported = true;
                         }
                     }
@@ -608,7 +638,8 @@ CheckReport DocumentCheck::check(const QString& documentName)
     }
 
     // Embedded objects that stay pictures.
-    const auto objectPictures = [&](const RichDocument& within, int topItem, bool inTable, const auto& self) -> void {
+    const auto objectPictures
+        = [&](const RichDocument& within, int topItem, bool inTable, const auto& self) -> void {
         for (int k = 0; k < within.itemCount(); ++k) {
             const RichItem& item = within.item(k);
             const int at = inTable ? topItem : k;
@@ -616,11 +647,12 @@ CheckReport DocumentCheck::check(const QString& documentName)
                 const auto found = m_objects.constFind(item.picture()->data);
                 if (isObjectPicture(item))
                     warn("object_picture", at,
-                         QStringLiteral("Das eingebettete Objekt%1 bleibt ein Bild und l\u00e4sst sich in Lehrpult "
-                                        "nicht bearbeiten: %2.")
-                             .arg(found->isEmpty() ? QString() : QStringLiteral(" (%1)").arg(*found),
-                                  keepReason(m_failed.value(item.picture().get(), Keep::NotPaired), inTable,
-                                             !inTable && k == within.itemCount() - 1)));
+                        QStringLiteral(
+                            "Das eingebettete Objekt%1 bleibt ein Bild und l\u00e4sst sich in Lehrpult "
+                            "nicht bearbeiten: %2.")
+                            .arg(found->isEmpty() ? QString() : QStringLiteral(" (%1)").arg(*found),
+                                keepReason(m_failed.value(item.picture().get(), Keep::NotPaired), inTable,
+                                    !inTable && k == within.itemCount() - 1)));
             }
             if (item.table) {
                 for (const auto& row : item.table->rows)
@@ -632,6 +664,6 @@ CheckReport DocumentCheck::check(const QString& documentName)
     objectPictures(document, 0, false, objectPictures);
 
     std::stable_sort(report.warnings.begin(), report.warnings.end(),
-                     [](const CheckReport::Warning& a, const CheckReport::Warning& b) { return a.line < b.line; });
+        [](const CheckReport::Warning& a, const CheckReport::Warning& b) { return a.line < b.line; });
     return report;
 }

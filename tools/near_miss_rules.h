@@ -20,7 +20,7 @@ struct Paragraph {
 };
 
 struct Finding {
-    QString rule;    // the rule's id
+    QString rule; // the rule's id
     QString message; // German: what was found and what the splitter makes of it
     // The number the paragraph seems to mean (task_word, solution_word), else empty.
     QString number;
