@@ -299,14 +299,22 @@ CheckReport DocumentCheck::check(const QString& documentName)
         .EFach = m_form1.EFach,
         .QDX = m_form1.Lessons.QDX,
         .ui = m_ui,
-        .storeLesson = [&] { store.store(state, *m_form2.REL, *m_form2.RER); },
-        .writeExportFile = [] {},
+        .storeLesson =
+            [&] {
+                store.store(state, *m_form2.REL, *m_form2.RER);
+                return true;
+            },
+        .writeExportFile = [] { return false; }, // never asked for: the table stays empty
         .observer = &store,
     };
     const qsizetype mark = m_ui.log.size();
-    runGuarded(m_ui, [&] { ExportRun(std::move(components), state).ExportBtnClick(); });
+    ExportRun run(std::move(components), state);
+    runGuarded(m_ui, [&] { run.ExportBtnClick(); });
+    // The run's own message where it did not reach the end of the document.
     QString stopMessage;
-    for (qsizetype i = mark; i < m_ui.log.size() && stopMessage.isEmpty(); ++i) {
+    for (qsizetype i = mark; run.outcome().end != ExportOutcome::End::Complete && i < m_ui.log.size()
+         && stopMessage.isEmpty();
+         ++i) {
         for (const QString& prefix : { QStringLiteral("message: "), QStringLiteral("error: ") }) {
             if (m_ui.log[i].startsWith(prefix))
                 stopMessage = m_ui.log[i].mid(prefix.size());
