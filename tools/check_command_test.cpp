@@ -1,8 +1,15 @@
 #include "tools/check_command.h"
 
+#include "app/tform1.h"
+#include "app/tform2.h"
+
 #include "platform/ole/ole_test_objects.h"
+#include "platform/richedit/rich_edit.h"
+#include "platform/richview/widget/rich_view_edit.h"
 #include "platform/rtf/ole1_stream.h"
+#include "platform/ui/scripted_ui.h"
 #include "tools/cli_command.h"
+#include "tools/document_check.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -330,4 +337,31 @@ TEST_F(CheckCommandTest, BadUsageAndUnreadableInputExitWithTwo)
         ASSERT_EQ(err.size(), 1) << err.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(err.front().startsWith(QStringLiteral("pultimp-cli: ")));
     }
+}
+
+// The check prepares the document with the program's own pass, wired as the preparation
+// button wires it: the working document comes out byte for byte the same.
+TEST_F(CheckCommandTest, PreparesTheWorkingDocumentAsThePreparationButtonDoes)
+{
+    const QString document = write(QStringLiteral("objekte.rtf"),
+        rtf("aufgabe=1\nZeige " + objectRtf(oletest::equationStorage("a^2")) + " hier\nl\u00f6sung=1\nKaputt "
+            + kBroken + " da\n" + objectRtf(oletest::equationStorage("b^2"))
+            + objectRtf(oletest::equationStorage("c^2")) + "\nEnde"));
+    const auto prepared = [&](bool byCheck) {
+        ScriptedUi ui;
+        const SystemClock clock;
+        TForm1 form1(ui, clock);
+        TForm2 form2;
+        ui.openAnswers.push_back(QDir::current().absoluteFilePath(document));
+        form1.WordBtnClick();
+        if (byCheck)
+            DocumentCheck(form1, form2, ui).prepare();
+        else
+            form1.RunBtnClick();
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'\n').toStdString();
+        return form1.RE->saveRVFBytes();
+    };
+    const QByteArray byButton = prepared(false);
+    EXPECT_FALSE(byButton.isEmpty());
+    EXPECT_EQ(prepared(true), byButton);
 }
