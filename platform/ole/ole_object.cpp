@@ -32,8 +32,10 @@ class LiveStorages {
 public:
     static LiveStorages& instance()
     {
-        static LiveStorages live;
-        return live;
+        // Never destroyed: an object still on the clipboard when the process ends is released
+        // by the platform's own exit handlers, after the statics that were made later are gone.
+        static LiveStorages* const live = new LiveStorages;
+        return *live;
     }
 
     struct Entry {
