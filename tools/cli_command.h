@@ -6,8 +6,9 @@
 #include <functional>
 
 // The commands of pultimp-cli over the program's own code. run() takes the arguments after the
-// program name and returns the exit status: 0 an export file was written (or inspected),
-// 1 the run stopped or wrote nothing, 2 bad usage or unreadable input. Needs a QApplication
+// program name and returns the exit status: 0 an export file was written (or inspected, or
+// the help or version printed), 1 the run stopped or wrote nothing, 2 bad usage or unreadable
+// input. Needs a QApplication
 // (the offscreen platform: no window is shown). Output goes to the two writers, which are
 // called with whole lines.
 class CliCommand {
@@ -25,9 +26,15 @@ public:
     using Finisher = std::function<void(int status)>;
     void setFinisher(Finisher finisher) { m_finish = std::move(finisher); }
 
+    // The whole help text, lines separated by '\n': what --help prints.
     static QString usage();
+    // Its first lines: the calls, as bad usage shows them before its reason.
+    static QString synopsis();
+    // "pultimp-cli" and the version: what --version prints.
+    static QString version();
 
 private:
+    int badUsage(const QString& reason);
     int runExport(const QStringList& arguments);
     int runInspect(const QStringList& arguments);
     int fail(int status, const QString& reason);

@@ -5,6 +5,7 @@
 #include "platform/richedit/source_mime_data.h"
 #include "platform/richedit/source_object_clipboard.h"
 #include "platform/ole/ole_picture.h"
+#include "platform/ui/focus_keys.h"
 #include "platform/rtf/rtf_text_document_builder.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -150,6 +151,13 @@ bool RichEdit::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        // Tab types a tab; Ctrl+Tab and Ctrl+Shift+Tab leave the editor.
+        if (const std::optional<bool> forward = focusStepOf(*static_cast<QKeyEvent*>(event))) {
+            QWidget::focusNextPrevChild(*forward); // the editor itself refuses to give the focus away
+            return true;
+        }
+        settleCopies();
+        break;
     case QEvent::InputMethod:
     case QEvent::Drop:
     case QEvent::ContextMenu:
