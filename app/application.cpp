@@ -60,6 +60,8 @@ int runPultimp(int argc, char** argv)
     const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
     SystemClock clock;
     Application application(ui, clock);
+    // Boxes shown right after a dialog closed, when no window is active, stand over it too.
+    ui.setMainWindow(&application.form1());
     QObject::connect(&application.form1(), &TForm1::terminate, &qtApplication, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!application.showMainWindow())

@@ -123,7 +123,7 @@ RichEdit::RichEdit(QWidget* parent, ConversionList* conversions)
 {
     installMetafileRenderer();
     m_objectHandler = new EmbeddedObjectPainter(this);
-    installObjectHandler();
+    registerObjectHandler(*document());
 }
 
 RichEdit::~RichEdit()
@@ -194,9 +194,9 @@ void RichEdit::setConversions(ConversionList* conversions)
     m_conversions = conversions ? conversions : &ConversionList::global();
 }
 
-void RichEdit::installObjectHandler()
+void RichEdit::registerObjectHandler(QTextDocument& document)
 {
-    if (QAbstractTextDocumentLayout* layout = document()->documentLayout())
+    if (QAbstractTextDocumentLayout* layout = document.documentLayout())
         layout->registerHandler(kEmbeddedObjectFormatType, m_objectHandler);
 }
 
@@ -381,10 +381,10 @@ void RichEdit::resumeLayout()
     QTextDocument* source = m_paused;
     m_paused = nullptr;
     setCopiesRelayingOut(true);
-    source->setDocumentLayout(nullptr); // the view makes a layout of its own
+    source->setDocumentLayout(nullptr); // a layout of its own, with the objects' painter
+    registerObjectHandler(*source);
     source->setParent(this);
     setDocument(source); // the placeholder, a child of the editor, is deleted
-    installObjectHandler();
     setCopiesRelayingOut(false);
 }
 
@@ -421,8 +421,10 @@ void RichEdit::setSourceDocument(std::unique_ptr<QTextDocument> document)
         return;
     }
     taken->setParent(this);
+    // The view lays the document out as soon as it gets it: the objects' painter must be
+    // there by then, or the first layout gives the objects no size and their lines no height.
+    registerObjectHandler(*taken);
     setDocument(taken); // the previous document, a child of the editor, is deleted
-    installObjectHandler();
 }
 
 QList<int> RichEdit::embeddedObjectPositions() const
