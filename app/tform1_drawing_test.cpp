@@ -1,8 +1,7 @@
 // The sample document as the user first sees it, drawn offscreen: every object stands in its own
 // line, on the baseline, and covers nothing of the line above it, in the source editor right
 // after loading and in RE right after the preparation.
-#include "app/application.h"
-#include "app/tform1.h"
+#include "app/shown_main_window.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/widget/rich_view_edit.h"
 #include "platform/rtf/embedded_object.h"
@@ -49,35 +48,19 @@ private:
     QTextObjectInterface* m_real;
 };
 
-class SampleDrawing : public ::testing::Test {
+// The sample document opened in the program.
+class SampleDrawing : public ShownMainWindow {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        ASSERT_TRUE(QDir::setCurrent(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        m_application = std::make_unique<Application>(m_ui, m_clock);
-        ASSERT_TRUE(m_application->showMainWindow());
+        ShownMainWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         form().resize(760, 900);
         m_ui.openAnswers.push_back(testpaths::sourceDir() + QStringLiteral("/data/sample/aufgaben_beispiel.rtf"));
         form().WordBtnClick();
         ASSERT_EQ(errors(), QStringList());
     }
-    void TearDown() override
-    {
-        m_application.reset();
-        QDir::setCurrent(m_previous);
-    }
-
-    TForm1& form() const { return m_application->form1(); }
-    QStringList errors() const { return m_ui.log.filter(QRegularExpression(QStringLiteral("^error: "))); }
-
-    QTemporaryDir m_root;
-    QString m_previous;
-    ScriptedUi m_ui;
-    SystemClock m_clock;
-    std::unique_ptr<Application> m_application;
 };
 
 TEST_F(SampleDrawing, TheSourceEditorDrawsEachObjectInsideItsOwnLineFromTheFirstPaint)

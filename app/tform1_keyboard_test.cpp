@@ -1,5 +1,4 @@
-#include "app/application.h"
-#include "app/tform1.h"
+#include "app/shown_main_window.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/widget/rich_view_edit.h"
 #include "platform/ui/panel.h"
@@ -18,36 +17,9 @@
 
 namespace {
 
-// The main window shown and active in a scratch word_import folder, as the user has it.
-class ShownWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        ASSERT_TRUE(QDir::setCurrent(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        m_application = std::make_unique<Application>(m_ui, m_clock);
-        ASSERT_TRUE(m_application->showMainWindow());
-        QApplication::setActiveWindow(&m_application->form1());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_application->form1()));
-    }
-    void TearDown() override
-    {
-        m_application.reset();
-        QDir::setCurrent(m_previous);
-    }
-
-    QTemporaryDir m_root;
-    QString m_previous;
-    ScriptedUi m_ui;
-    SystemClock m_clock;
-    std::unique_ptr<Application> m_application;
-};
-
-TEST_F(ShownWindow, EachToolButtonHasItsKeyWhereverTheFocusIs)
+TEST_F(ShownMainWindow, EachToolButtonHasItsKeyWhereverTheFocusIs)
 {
-    TForm1& form = m_application->form1();
+    TForm1& form = this->form();
     const struct {
         QToolButton* button;
         Qt::Key key;
@@ -74,9 +46,9 @@ TEST_F(ShownWindow, EachToolButtonHasItsKeyWhereverTheFocusIs)
     }
 }
 
-TEST_F(ShownWindow, TabTypesATabAndCtrlTabWalksTheTabOrder)
+TEST_F(ShownMainWindow, TabTypesATabAndCtrlTabWalksTheTabOrder)
 {
-    TForm1& form = m_application->form1();
+    TForm1& form = this->form();
     form.Editor->setFocus();
     QTest::keyClick(form.Editor, Qt::Key_Tab);
     EXPECT_TRUE(form.Editor->hasFocus());
