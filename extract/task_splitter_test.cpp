@@ -200,6 +200,24 @@ TEST(TaskSplitterState, CallWithoutTaskLeavesSentinelAndEmptyEditors)
     EXPECT_FALSE(REL.modified());
 }
 
+TEST(TaskSplitterState, EveryCallBeginsWithStopRunClear)
+{
+    RVStyle RS, RSL, RSR;
+    RichViewEditor RE(RS), REL(RSL), RER(RSR);
+    ScriptedUi ui;
+    TaskSplitter splitter(RE, REL, RER, ui, [](const QString&) {});
+    // A stop left by the call before: a pair found now, or a conversion error, leaves it clear.
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=", "B" });
+    SplitterState state;
+    state.StopRun = true;
+    splitter.SplitNextPair(state);
+    EXPECT_FALSE(state.StopRun);
+    EXPECT_EQ(state.TaskNumber, 1);
+    state.StopRun = true;
+    EXPECT_THROW(splitter.SplitNextPair(state), PlatformError);
+    EXPECT_FALSE(state.StopRun);
+}
+
 struct NumberCase {
     const char* text;
     bool task;

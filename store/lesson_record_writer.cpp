@@ -13,14 +13,9 @@ namespace {
 
 constexpr TDateTime kZeroDateTime = 0.0;
 
-// Int1 and Int2 get a second attempt: only a failure of that one counts.
 void assignGuardedZero(DataField& field)
 {
-    try {
-        field.setAsInteger(0);
-    } catch (...) {
-        field.setAsInteger(0);
-    }
+    LessonRecordWriter::assignGuarded([&field] { field.setAsInteger(0); });
 }
 
 } // namespace
@@ -33,6 +28,15 @@ LessonRecordWriter::LessonRecordWriter(
     , m_clock(clock)
     , m_roundTrip(formats)
 {
+}
+
+void LessonRecordWriter::assignGuarded(const std::function<void()>& assign)
+{
+    try {
+        assign();
+    } catch (...) {
+        assign();
+    }
 }
 
 TDateTime LessonRecordWriter::now() const
@@ -55,7 +59,7 @@ TDateTime LessonRecordWriter::now() const
     return last->value;
 }
 
-void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,
+bool LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,
     const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
 {
     LessonTime = StartTime + TaskNumber / 10000.0;
@@ -63,13 +67,10 @@ void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const 
 
     const bool found = m_QDX.locate(QStringLiteral("Clausur; Lesson; Indent"),
         QVariantList { QVariant(kZeroDateTime), QVariant(LessonTime), QVariant(QStringLiteral("L")) });
-    if (found)
-        updateRecord(userText, subjectText, REL, RER);
-    else
-        insertRecord(userText, subjectText, REL, RER);
+    return found ? updateRecord(userText, subjectText, REL, RER) : insertRecord(userText, subjectText, REL, RER);
 }
 
-void LessonRecordWriter::updateRecord(
+bool LessonRecordWriter::updateRecord(
     const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
 {
     try {
@@ -87,10 +88,12 @@ void LessonRecordWriter::updateRecord(
     } catch (...) {
         m_QDX.cancel();
         m_ui.showMessage(QStringLiteral("Can not Update Lesson"));
+        return false;
     }
+    return true;
 }
 
-void LessonRecordWriter::insertRecord(
+bool LessonRecordWriter::insertRecord(
     const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
 {
     try {
@@ -123,7 +126,9 @@ void LessonRecordWriter::insertRecord(
         // Left pending, the half-filled record could be completed by a later operation.
         m_QDX.cancel();
         m_ui.showMessage(QStringLiteral("Can not Insert Lesson"));
+        return false;
     }
+    return true;
 }
 
 void LessonRecordWriter::StoreEditorDocument(RichViewEditor& editor, DataField& field)

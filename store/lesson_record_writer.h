@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class ClientDataSet;
 class DataField;
 class RichViewEditor;
@@ -25,8 +27,8 @@ public:
     // A failure between the start of the insertion or edit and its post shows "Can not Insert
     // Lesson" or "Can not Update Lesson" and cancels the record, so no half-filled record is
     // ever posted later. The time stamp's text conversion and the locate are not caught: their
-    // errors (a closed table among them) pass on.
-    void StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText, const QString& subjectText,
+    // errors (a closed table among them) pass on. True when the record was posted.
+    bool StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText, const QString& subjectText,
         RichViewEditor& REL, RichViewEditor& RER);
 
     // For a modified editor: deletes its unused styles and assigns its whole document, in the
@@ -34,14 +36,18 @@ public:
     // the field as it is. The modified flag stays.
     static void StoreEditorDocument(RichViewEditor& editor, DataField& field);
 
+    // Runs the assignment, and once more when it fails: only a failure of the second attempt
+    // passes on (the assignments of Int1 and Int2).
+    static void assignGuarded(const std::function<void()>& assign);
+
     // The time stamp of the last pair: StartTime + TaskNumber / 10000 days, in whole seconds.
     TDateTime LessonTime = 0.0;
 
 private:
     TDateTime now() const;
-    void updateRecord(
+    bool updateRecord(
         const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
-    void insertRecord(
+    bool insertRecord(
         const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
 
     ClientDataSet& m_QDX;
