@@ -121,6 +121,16 @@ TEST_F(SampleDrawing, REPutsTheFormulaOnItsLineWithoutCoveringTheLineAbove)
     EXPECT_GE(checked, 1);
 }
 
+TEST_F(ShownMainWindow, TheWindowShowsTheProgramsOwnIcon)
+{
+    const QIcon icon = form().windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage pixels = icon.pixmap(64, 64).toImage();
+    ASSERT_EQ(pixels.size(), QSize(64, 64));
+    EXPECT_EQ(qAlpha(pixels.pixel(0, 0)), 0) << "the corners stay transparent";
+    EXPECT_EQ(QColor(pixels.pixel(20, 27)), QColor(0x9f, 0xb4, 0xe0)) << "a line of the task sheet";
+}
+
 } // namespace
 
 #include "tform1_drawing_test.moc"
