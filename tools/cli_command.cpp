@@ -7,6 +7,7 @@
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/file_reason.h"
 #include "platform/ui/scripted_ui.h"
+#include "tools/check_command.h"
 #include "tools/export_listing.h"
 
 #include <QDir>
@@ -83,6 +84,7 @@ QString CliCommand::synopsis()
     return QStringLiteral(
         "Aufruf: pultimp-cli export DOKUMENT --user NAME --subject FACH [--out DATEI]\n"
         "        pultimp-cli inspect EXPORTDATEI\n"
+        "        ") + CheckCommand::usage() + QStringLiteral("\n"
         "        pultimp-cli --help | --version");
 }
 
@@ -103,6 +105,8 @@ QString CliCommand::usage()
         "    --out DATEI     wohin die Exportdatei geht (sonst export_import/DOKUMENTNAME.xml)\n"
         "  inspect EXPORTDATEI\n"
         "                    listet die Lektionen einer Exportdatei auf.\n"
+        "  check DOKUMENT    geht den Weg von export zur Probe, ohne etwas zu speichern oder\n"
+        "                    zu schreiben, und berichtet, was er fand (--json: als JSON).\n"
         "  -h, --help        zeigt diese Hilfe.\n"
         "  --version         zeigt die Version.\n"
         "\n"
@@ -149,6 +153,8 @@ int CliCommand::run(const QStringList& arguments)
         return runExport(rest);
     if (command == QLatin1String("inspect"))
         return runInspect(rest);
+    if (command == QLatin1String("check"))
+        return CheckCommand(m_out, m_err, m_finish).run(rest);
     return badUsage(QStringLiteral("unbekannter Befehl \"%1\" im Aufruf").arg(command));
 }
 
