@@ -2197,7 +2197,9 @@ void RtfReader::Private::finishObject()
     }
     if (object.pictureSize.isEmpty() && object.sizeTwips.width() > 0 && object.sizeTwips.height() > 0)
         object.pictureSize = QSize(std::max(1, object.sizeTwips.width() / 15), std::max(1, object.sizeTwips.height() / 15));
-    if (top().dest == Dest::Body && !suppressed()) {
+    // A group with neither data nor a picture shows nothing and holds nothing to keep.
+    const bool empty = object.oleStream.isEmpty() && !objectHasPicture;
+    if (top().dest == Dest::Body && !suppressed() && !empty) {
         beginContent();
         flushRun();
         ++contentSerial;

@@ -447,7 +447,7 @@ TEST(RtfReader, ShapesTextBoxesFormulasAndBrokenObjectsGiveWhatTheyShow)
          "{\\rtf1 {\\mmath{\\moMath{\\mr E=mc}}{\\mr 2}{\\mmathPict{\\pict\\pngblip 00}}}\\par}", {"picture:png", "par"}},
         {"text directly in an object group without data is body text",
          "{\\rtf1 A{\\object\\objemb\\objw180\\objh279 \\pard indicated the value.\\par Second.\\par}B\\par}",
-         {"text:Aindicated the value.", "par", "text:Second.", "par", "object:", "text:B", "par"}},
+         {"text:Aindicated the value.", "par", "text:Second.", "par", "text:B", "par"}},
         {"text beside an object's data stays out",
          "{\\rtf1 A{\\object\\objemb {\\*\\objclass Equation.3} x\\par{\\*\\objdata 0105}{\\result{\\pict\\wmetafile8 01}}}B\\par}",
          {"text:A", "object:Equation.3", "text:B", "par"}},
