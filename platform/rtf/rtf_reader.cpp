@@ -422,11 +422,11 @@ constexpr int kMaxTableDepth = 8;
 // deepest one's record, deeper text boxes are read where they stand.
 constexpr std::size_t kMaxShapeDepth = kMaxTableDepth;
 constexpr std::size_t kMaxBoxDepth = kMaxTableDepth;
-constexpr int kShapeType_PictureFrame = 75;
+constexpr int kPictureFrameShapeType = 75;
 
 bool isMacroButton(const QString& instruction)
 {
-    const QString trimmed = instruction.trimmed();
+    const QStringView trimmed = QStringView(instruction).trimmed();
     return trimmed.startsWith(u"MACROBUTTON", Qt::CaseInsensitive) && (trimmed.size() == 11 || trimmed.at(11).isSpace());
 }
 
@@ -637,6 +637,7 @@ struct RtfReader::Private {
     RtfPicture picture;
     int nibble = -1;
     bool objectOpen = false;
+    std::size_t objectDepth = 0; // the stack's size with the object's group on top
     EmbeddedObject object;
     QByteArray objectData;
     bool objectHasPicture = false;
@@ -883,6 +884,11 @@ void RtfReader::Private::groupEnd()
         if (gave && !shapes.empty())
             shapes.back().gave = true; // a group whose member showed something shows no result
     }
+    // The object ends with its group, whatever destination a damaged group turned it into.
+    if (objectOpen && stack.size() < objectDepth)
+        finishObject();
+    if (popped.shapeInst)
+        finishShapeInst(popped.shape);
     if (popped.destOwner) {
         endDestination(popped);
     } else if (popped.dest == Dest::FontTable && parent.dest == Dest::FontTable && parent.destOwner) {
@@ -974,10 +980,6 @@ void RtfReader::Private::endDestination(const State& popped)
             if (shape.property == u"shapeType")
                 shape.shapeType = shape.value.trimmed().toInt();
         }
-        break;
-    case Dest::Shape:
-        if (popped.shapeInst)
-            finishShapeInst(popped.shape);
         break;
     case Dest::PnTextBefore:
         pnBefore = destText;
@@ -1134,9 +1136,12 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     case Cw::ShpPict:
         break; // its \pict is the one to take; \nonshppict is skipped
     case Cw::Object:
+        if (s.boxOwner)
+            break; // a damaged text box: its group stays the box's
         if (dest == Dest::Body && !objectOpen && !suppressed()) {
             setDest(Dest::Object);
             objectOpen = true;
+            objectDepth = stack.size();
             object = EmbeddedObject{};
             objectData.clear();
             objectHasPicture = false;
@@ -2404,7 +2409,7 @@ void RtfReader::Private::finishShapeInst(int index)
         return;
     Shape& shape = shapes[static_cast<std::size_t>(index)];
     // The picture of a picture shape, or the fill of a picture frame.
-    const bool fillPicture = !shape.hasPib && shape.hasFill && shape.shapeType == kShapeType_PictureFrame;
+    const bool fillPicture = !shape.hasPib && shape.hasFill && shape.shapeType == kPictureFrameShapeType;
     if ((shape.hasPib || fillPicture) && shape.shown && !suppressed()) {
         RtfPicture shown = std::move(shape.hasPib ? shape.pib : shape.fill);
         if (shape.topLevel && shape.right > shape.left && shape.bottom > shape.top) {

@@ -345,6 +345,11 @@ TEST(RtfReader, SurvivesDamagedInput)
         EXPECT_EQ(depth, 0) << rtf.left(60).constData();
     }
     EXPECT_EQ(readRtf(deep).plain, QStringLiteral("x\n"));
+    // An object that starts in a text box's own group, or twice in one group, still ends with
+    // its group: what follows is the body's again.
+    EXPECT_EQ(readRtf("{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt b\\object c\\par}}}d\\par e\\par}").plain,
+              QStringLiteral("ad\nbc\ne\n"));
+    EXPECT_EQ(readRtf("{\\rtf1 a{\\object\\object x}b\\par c\\par}").plain, QStringLiteral("ab\nc\n"));
     EXPECT_EQ(readRtf(longWord).plain, QStringLiteral(" y\n").mid(1));
 }
 
