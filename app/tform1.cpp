@@ -221,7 +221,7 @@ void TForm1::FormShow()
     StartTime = convertThroughText(toTDateTime(m_clock.now()), dateTimeFormats);
 
     const QChar separator = QDir::separator();
-    const QString p = QDir::toNativeSeparators(QDir::currentPath()) + separator;
+    const QString p = currentFolderAsStarted() + separator;
     const std::optional<WorkingFolders> folders = WorkingFolders::fromCurrentFolder(p, separator);
     if (!folders) {
         m_ui.showMessage(invalidFolderMessage());
@@ -289,21 +289,23 @@ void TForm1::ExportBtnClick()
         .EFach = EFach,
         .QDX = Lessons.QDX,
         .ui = m_ui,
-        .storeLesson = [this] { StoreLesson(); },
-        .writeExportFile = [this] { WriteExportFile(); },
+        .storeLesson = [this] { return StoreLesson(); },
+        .writeExportFile = [this] { return WriteExportFile(); },
     };
-    ExportRun(std::move(components), Splitter).ExportBtnClick();
+    ExportRun run(std::move(components), Splitter);
+    const auto keepOutcome = qScopeGuard([this, &run] { m_lastExport = run.outcome(); });
+    run.ExportBtnClick();
 }
 
-void TForm1::StoreLesson()
+bool TForm1::StoreLesson()
 {
     LessonRecordWriter writer(Lessons.QDX, m_ui, dateTimeFormats, m_clock);
     writer.LessonTime = LessonTime;
     const auto keepLessonTime = qScopeGuard([this, &writer] { LessonTime = writer.LessonTime; });
-    writer.StoreLesson(StartTime, Splitter.TaskNumber, EUser->text(), EFach->text(), *Form2->REL, *Form2->RER);
+    return writer.StoreLesson(StartTime, Splitter.TaskNumber, EUser->text(), EFach->text(), *Form2->REL, *Form2->RER);
 }
 
-void TForm1::WriteExportFile() { ExportFileWriter(Lessons.QDX, m_ui, SaveDialog1, BaseFolder).WriteExportFile(); }
+bool TForm1::WriteExportFile() { return ExportFileWriter(Lessons.QDX, m_ui, SaveDialog1, BaseFolder).WriteExportFile(); }
 
 void TForm1::HlpBtnClick()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extract/export_run.h"
 #include "extract/splitter_state.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/ui.h"
@@ -84,6 +85,8 @@ public:
     // The splitter's state between export commands, and the last lesson time stamp.
     const SplitterState& splitterState() const { return Splitter; }
     TDateTime lessonTime() const { return LessonTime; }
+    // What the last export command came to (file written, run complete or stopped, and where).
+    const ExportOutcome& lastExport() const { return m_lastExport; }
     // The help component FormShow creates (owned by this window); nullptr before.
     TQOBAHelp* help() const { return Help; }
 
@@ -119,10 +122,11 @@ private:
     // TaskStart, SolutionStart, TaskNumberText, TaskNumber and StopRun.
     SplitterState Splitter;
     TDateTime LessonTime = 0.0;
+    ExportOutcome m_lastExport;
 
     // The export run's steps on this window's components and Form2's editors.
-    void StoreLesson();
-    void WriteExportFile();
+    bool StoreLesson();
+    bool WriteExportFile();
 
     void layoutChildren();
     void requestTerminate();

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -15,25 +16,34 @@ const QColor kFolder(240, 200, 40);
 const QColor kFolderLight(255, 230, 110);
 const QColor kFolderEdge(150, 110, 0);
 
-// A page with its top right corner folded down; coordinates in a 16 x 16 square.
+// A path through the points; closed unless told otherwise. Coordinates in a 16 x 16 square.
+QPainterPath pathThrough(std::initializer_list<QPointF> points, bool closed = true)
+{
+    QPainterPath path;
+    for (const QPointF& point : points) {
+        if (path.elementCount() == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
+void draw(QPainter& p, const QPainterPath& path, const QPen& pen, const QBrush& brush)
+{
+    p.setPen(pen);
+    p.setBrush(brush);
+    p.drawPath(path);
+}
+
+// A page with its top right corner folded down.
 void page(QPainter& p)
 {
-    QPainterPath sheet;
-    sheet.moveTo(2.5, 0.5);
-    sheet.lineTo(10.5, 0.5);
-    sheet.lineTo(13.5, 3.5);
-    sheet.lineTo(13.5, 15.5);
-    sheet.lineTo(2.5, 15.5);
-    sheet.closeSubpath();
-    p.setPen(QPen(kOutline, 1));
-    p.setBrush(kPaper);
-    p.drawPath(sheet);
-    QPainterPath fold;
-    fold.moveTo(10.5, 0.5);
-    fold.lineTo(10.5, 3.5);
-    fold.lineTo(13.5, 3.5);
-    p.setBrush(QColor(210, 210, 210));
-    p.drawPath(fold);
+    const QPen outline(kOutline, 1);
+    draw(p, pathThrough({{2.5, 0.5}, {10.5, 0.5}, {13.5, 3.5}, {13.5, 15.5}, {2.5, 15.5}}), outline, kPaper);
+    draw(p, pathThrough({{10.5, 0.5}, {10.5, 3.5}, {13.5, 3.5}}, false), outline, QColor(210, 210, 210));
 }
 
 void wordDocument(QPainter& p)
@@ -47,64 +57,35 @@ void wordDocument(QPainter& p)
 
 void exclamation(QPainter& p)
 {
-    p.setPen(QPen(QColor(120, 0, 0), 0.8));
-    p.setBrush(QColor(220, 20, 20));
-    QPainterPath bar;
-    bar.moveTo(6.0, 1.0);
-    bar.lineTo(10.0, 1.0);
-    bar.lineTo(9.0, 10.5);
-    bar.lineTo(7.0, 10.5);
-    bar.closeSubpath();
-    p.drawPath(bar);
+    draw(p, pathThrough({{6.0, 1.0}, {10.0, 1.0}, {9.0, 10.5}, {7.0, 10.5}}), QPen(QColor(120, 0, 0), 0.8),
+        QColor(220, 20, 20));
     p.drawEllipse(QPointF(8.0, 13.5), 1.8, 1.8);
 }
 
-void folderBack(QPainter& p)
+// A yellow folder: its back with the tab, and in front of it the flap through the points.
+void folder(QPainter& p, std::initializer_list<QPointF> flap)
 {
-    QPainterPath back;
-    back.moveTo(0.5, 3.5);
-    back.lineTo(5.5, 3.5);
-    back.lineTo(6.5, 4.5);
-    back.lineTo(13.5, 4.5);
-    back.lineTo(13.5, 13.5);
-    back.lineTo(0.5, 13.5);
-    back.closeSubpath();
-    p.setPen(QPen(kFolderEdge, 1));
-    p.setBrush(kFolder);
-    p.drawPath(back);
+    const QPen edge(kFolderEdge, 1);
+    draw(p, pathThrough({{0.5, 3.5}, {5.5, 3.5}, {6.5, 4.5}, {13.5, 4.5}, {13.5, 13.5}, {0.5, 13.5}}), edge, kFolder);
+    draw(p, pathThrough(flap), edge, kFolderLight);
 }
 
 void openFolder(QPainter& p)
 {
-    folderBack(p);
     // The front flap tilted open towards the viewer.
-    QPainterPath front;
-    front.moveTo(3.5, 7.5);
-    front.lineTo(15.5, 7.5);
-    front.lineTo(13.5, 13.5);
-    front.lineTo(0.5, 13.5);
-    front.closeSubpath();
-    p.setBrush(kFolderLight);
-    p.drawPath(front);
+    folder(p, {{3.5, 7.5}, {15.5, 7.5}, {13.5, 13.5}, {0.5, 13.5}});
 }
 
 void floppyDisk(QPainter& p)
 {
-    QPainterPath body;
-    body.moveTo(1.5, 1.5);
-    body.lineTo(13.5, 1.5);
-    body.lineTo(14.5, 2.5);
-    body.lineTo(14.5, 14.5);
-    body.lineTo(1.5, 14.5);
-    body.closeSubpath();
-    p.setPen(QPen(QColor(20, 20, 60), 1));
-    p.setBrush(QColor(40, 60, 140));
-    p.drawPath(body);
+    const QColor body(40, 60, 140);
+    draw(p, pathThrough({{1.5, 1.5}, {13.5, 1.5}, {14.5, 2.5}, {14.5, 14.5}, {1.5, 14.5}}), QPen(QColor(20, 20, 60), 1),
+        body);
     // The metal shutter at the top and the paper label below.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(200, 200, 205));
     p.drawRect(QRectF(4.0, 2.0, 8.0, 4.5));
-    p.setBrush(QColor(40, 60, 140));
+    p.setBrush(body);
     p.drawRect(QRectF(9.0, 2.8, 1.8, 3.0));
     p.setBrush(kPaper);
     p.drawRect(QRectF(3.5, 8.5, 9.0, 5.5));
@@ -115,27 +96,10 @@ void floppyDisk(QPainter& p)
 
 void folderWithArrow(QPainter& p)
 {
-    folderBack(p);
-    QPainterPath front;
-    front.moveTo(0.5, 6.5);
-    front.lineTo(13.5, 6.5);
-    front.lineTo(13.5, 13.5);
-    front.lineTo(0.5, 13.5);
-    front.closeSubpath();
-    p.setBrush(kFolderLight);
-    p.drawPath(front);
-    QPainterPath arrow;
-    arrow.moveTo(4.0, 8.5);
-    arrow.lineTo(10.0, 8.5);
-    arrow.lineTo(10.0, 6.0);
-    arrow.lineTo(15.5, 10.0);
-    arrow.lineTo(10.0, 14.0);
-    arrow.lineTo(10.0, 11.5);
-    arrow.lineTo(4.0, 11.5);
-    arrow.closeSubpath();
-    p.setPen(QPen(QColor(0, 30, 110), 0.8));
-    p.setBrush(kBlue);
-    p.drawPath(arrow);
+    folder(p, {{0.5, 6.5}, {13.5, 6.5}, {13.5, 13.5}, {0.5, 13.5}});
+    draw(p,
+        pathThrough({{4.0, 8.5}, {10.0, 8.5}, {10.0, 6.0}, {15.5, 10.0}, {10.0, 14.0}, {10.0, 11.5}, {4.0, 11.5}}),
+        QPen(QColor(0, 30, 110), 0.8), kBlue);
 }
 
 void helpDocument(QPainter& p)
@@ -145,9 +109,7 @@ void helpDocument(QPainter& p)
     mark.moveTo(5.5, 6.0);
     mark.cubicTo(5.5, 3.0, 10.5, 3.0, 10.5, 6.0);
     mark.cubicTo(10.5, 8.0, 8.0, 8.0, 8.0, 10.5);
-    p.setPen(QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(mark);
+    draw(p, mark, QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), Qt::NoBrush);
     p.setPen(Qt::NoPen);
     p.setBrush(kBlue);
     p.drawEllipse(QPointF(8.0, 13.2), 1.1, 1.1);

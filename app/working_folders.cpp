@@ -1,5 +1,10 @@
 #include "app/working_folders.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace {
 
 // Only A to Z are lower-cased; umlauts and every other character stay, so the copy has the
@@ -26,6 +31,28 @@ std::optional<WorkingFolders> WorkingFolders::fromCurrentFolder(const QString& p
     folders.baseFolder = p.left(found + 1);
     folders.dataFolder = folders.baseFolder + QStringLiteral("data") + separator;
     return folders;
+}
+
+QString currentFolderAsStarted(const QByteArray& pwd, const QString& resolved)
+{
+    // A shell keeps PWD as the user walked, through links; getcwd resolves them, so a link named
+    // word_import would fail the folder rule. PWD is only taken when it is the same folder (it
+    // may be stale, inherited from a parent that started us elsewhere).
+    if (!pwd.startsWith('/'))
+        return QDir::toNativeSeparators(resolved);
+    const QString named = QDir::cleanPath(QFile::decodeName(pwd));
+    struct stat hereStat {};
+    struct stat namedStat {};
+    if (::stat(QFile::encodeName(resolved).constData(), &hereStat) != 0
+        || ::stat(QFile::encodeName(named).constData(), &namedStat) != 0 || hereStat.st_dev != namedStat.st_dev
+        || hereStat.st_ino != namedStat.st_ino)
+        return QDir::toNativeSeparators(resolved);
+    return QDir::toNativeSeparators(named);
+}
+
+QString currentFolderAsStarted()
+{
+    return currentFolderAsStarted(qgetenv("PWD"), QDir::currentPath());
 }
 
 QString invalidFolderMessage()

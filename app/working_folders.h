@@ -18,5 +18,12 @@ struct WorkingFolders {
     static std::optional<WorkingFolders> fromCurrentFolder(const QString& p, QChar separator);
 };
 
+// The current folder as the user started in it: the environment's PWD (the path the shell
+// walked, links and all) when it names the same folder as the resolved current folder, else the
+// resolved one. Native separators, no trailing separator but for the root.
+QString currentFolderAsStarted();
+// The same for a given PWD value and resolved current folder (both absolute, '/' separated).
+QString currentFolderAsStarted(const QByteArray& pwd, const QString& resolved);
+
 // The four-line message shown when the program runs outside a word_import folder.
 QString invalidFolderMessage();

@@ -1,6 +1,9 @@
 #include "app/working_folders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,45 @@ TEST(WorkingFolders, RefusalMessageHasFourLinesJoinedByCarriageReturns)
                            QStringLiteral("\"\\word_import\" ausgeführt werden."),
                            QStringLiteral("Das Programm wird jetzt beendet.")}));
     EXPECT_FALSE(message.contains(QLatin1Char('\n')));
+}
+
+TEST(WorkingFolders, TheFolderRuleSeesTheFolderTheUserStartedIn)
+{
+    // Lehrpult/word_import is a link to a folder of another name elsewhere: the shell's PWD
+    // names the link, the resolved folder does not.
+    QTemporaryDir root;
+    const QString real = root.filePath(QStringLiteral("texte/import"));
+    const QString other = root.filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Lehrpult"))));
+    const QString link = root.filePath(QStringLiteral("Lehrpult/word_import"));
+    ASSERT_TRUE(QFile::link(real, link));
+    const QString resolved = QDir(real).canonicalPath();
+
+    const struct {
+        const char* name;
+        QByteArray pwd;
+        QString expected;
+    } cases[] = {
+        { "PWD names the same folder through a link", QFile::encodeName(link), link },
+        { "PWD with a trailing separator and a dot", QFile::encodeName(link + QStringLiteral("/./")), link },
+        { "PWD names another folder (stale)", QFile::encodeName(other), resolved },
+        { "PWD names nothing", QFile::encodeName(root.filePath(QStringLiteral("fehlt"))), resolved },
+        { "PWD is relative", QByteArray("Lehrpult/word_import"), resolved },
+        { "no PWD", QByteArray(), resolved },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(currentFolderAsStarted(c.pwd, resolved), QDir::toNativeSeparators(c.expected));
+    }
+    // And so the rule passes where the user started inside "word_import".
+    const QChar separator = QDir::separator();
+    const auto folders
+        = WorkingFolders::fromCurrentFolder(currentFolderAsStarted(QFile::encodeName(link), resolved) + separator, separator);
+    ASSERT_TRUE(folders.has_value());
+    EXPECT_EQ(folders->baseFolder, QDir::toNativeSeparators(root.filePath(QStringLiteral("Lehrpult"))) + separator);
+    EXPECT_FALSE(WorkingFolders::fromCurrentFolder(currentFolderAsStarted(QByteArray(), resolved) + separator, separator));
 }
 
 } // namespace

@@ -180,14 +180,16 @@ Figures runOnce(int pairs, Layout layout)
         .storeLesson =
             [&]() {
                 const auto start = Clock::now();
-                writer.StoreLesson(StartTime, state.TaskNumber, user, subject, REL, RER);
+                const bool stored = writer.StoreLesson(StartTime, state.TaskNumber, user, subject, REL, RER);
                 figures.store += secondsSince(start);
+                return stored;
             },
         .writeExportFile =
             [&]() {
                 const auto start = Clock::now();
-                fileWriter.WriteExportFile();
+                const bool written = fileWriter.WriteExportFile();
                 figures.write += secondsSince(start);
+                return written;
             },
     };
 

@@ -117,8 +117,8 @@ TEST(ExportEndToEnd, WorkingDocumentBecomesTheImportFile)
         .EFach = &EFach,
         .QDX = table.QDX,
         .ui = ui,
-        .storeLesson = [&]() { writer.StoreLesson(StartTime, state.TaskNumber, user, subject, REL, RER); },
-        .writeExportFile = [&]() { fileWriter.WriteExportFile(); },
+        .storeLesson = [&]() { return writer.StoreLesson(StartTime, state.TaskNumber, user, subject, REL, RER); },
+        .writeExportFile = [&]() { return fileWriter.WriteExportFile(); },
     };
     ExportRun(std::move(components), state).ExportBtnClick();
 

@@ -28,7 +28,7 @@ void ExportRun::closePass(bool& running)
                              "M\u00f6chten Sie jetzt die Exportdatei f\u00fcr den\r"
                              "Import in Lehrpult(XML) erstellen?");
         if (m_c.ui.confirm(question))
-            m_c.writeExportFile();
+            m_outcome.fileWritten = m_c.writeExportFile();
     } else if (runEnded) {
         // The end was reached with nothing stored (every store failed, or the run stopped):
         // without this the next pass would start again at the first item, forever.
@@ -38,6 +38,7 @@ void ExportRun::closePass(bool& running)
 
 void ExportRun::ExportBtnClick()
 {
+    m_outcome = ExportOutcome();
     if (m_c.RE.itemCount() < 3) {
         m_c.ui.showMessage(QStringLiteral("Zuerst Texte erzeugen"));
         return;
@@ -52,7 +53,23 @@ void ExportRun::ExportBtnClick()
         m_c.ui.showMessage(QStringLiteral("Bitte Fach angeben"));
         return;
     }
+    const auto where = [this] { return m_state.foundNoTask() ? QString() : m_state.TaskNumberText; };
+    try {
+        runPasses();
+    } catch (...) {
+        m_outcome.end = ExportOutcome::End::Failed;
+        m_outcome.stoppedAtTask = where();
+        m_outcome.lessons = m_c.QDX.active() ? m_c.QDX.recordCount() : 0;
+        throw;
+    }
+    m_outcome.end = m_state.StopRun ? ExportOutcome::End::Stopped : ExportOutcome::End::Complete;
+    if (m_state.StopRun)
+        m_outcome.stoppedAtTask = where();
+    m_outcome.lessons = m_c.QDX.recordCount();
+}
 
+void ExportRun::runPasses()
+{
     bool running = true;
     BusyCursor busy(m_c.ui);
     ProtectSymbolFonts(m_c.RE);
@@ -63,8 +80,8 @@ void ExportRun::ExportBtnClick()
             m_c.QDX.emptyDataSet();
         try {
             splitter.SplitNextPair(m_state);
-            if (!m_state.StopRun)
-                m_c.storeLesson();
+            if (!m_state.StopRun && !m_c.storeLesson())
+                ++m_outcome.lostLessons;
         } catch (...) {
             closePass(running);
             throw;

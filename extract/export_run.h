@@ -23,8 +23,28 @@ struct ExportRunComponents {
     QWidget* EFach = nullptr;
     ClientDataSet& QDX;
     Ui& ui;
-    std::function<void()> storeLesson; // StoreLesson of the pair in REL/RER
-    std::function<void()> writeExportFile; // WriteExportFile
+    std::function<bool()> storeLesson; // StoreLesson of the pair in REL/RER; false: not stored
+    std::function<bool()> writeExportFile; // WriteExportFile; false: nothing written (cancelled)
+};
+
+// What one export command came to, as it reports it to whoever acts on it (pultimp-cli's exit
+// status), instead of being read back from the messages it showed.
+struct ExportOutcome {
+    enum class End {
+        Refused, // a check before the first pass failed ("Zuerst Texte erzeugen", ...)
+        Complete, // the splitter reached the end of the document
+        Stopped, // the splitter stopped the run (order error or missing solution)
+        Failed, // an error ended a pass, the symbol font protection or the export file
+    };
+    End end = End::Refused;
+    // TaskNumberText when the run stopped or failed; empty when no task was found.
+    QString stoppedAtTask;
+    // Pairs the lesson record writer could not store ("Can not Insert Lesson", ...).
+    int lostLessons = 0;
+    // Records of QDX when the command ended.
+    int lessons = 0;
+    // The question was answered yes and the export file was written.
+    bool fileWritten = false;
 };
 
 // The export command (ExportBtnClick): checks the document, the user name and the subject,
@@ -41,11 +61,16 @@ public:
     ExportRun(ExportRunComponents components, SplitterState& state);
 
     void ExportBtnClick();
+    // What the last ExportBtnClick came to, also when it ended by an error.
+    const ExportOutcome& outcome() const { return m_outcome; }
 
 private:
     // Clears the modified flags; at the end of a run asks the question and ends the loop.
     void closePass(bool& running);
 
+    void runPasses();
+
     ExportRunComponents m_c;
     SplitterState& m_state;
+    ExportOutcome m_outcome;
 };

@@ -61,10 +61,10 @@ protected:
                         throw PlatformError(QStringLiteral("kaputt"));
                     if (stores > 50)
                         throw PlatformError(QStringLiteral("endless run"));
-                    writer.StoreLesson(toTDateTime(QDateTime(QDate(2024, 3, 5), QTime(10, 15, 30))),
+                    return writer.StoreLesson(toTDateTime(QDateTime(QDate(2024, 3, 5), QTime(10, 15, 30))),
                         state.TaskNumber, user, subject, REL, RER);
                 },
-            .writeExportFile = [this]() { ++exportFiles; },
+            .writeExportFile = [this]() { ++exportFiles; return true; },
         };
         ExportRun(std::move(components), state).ExportBtnClick();
     }
@@ -259,10 +259,10 @@ TEST_F(ExportRunTest, EndWithoutAnyStoredRecordEndsTheRun)
             [&]() {
                 if (++stores > 50)
                     throw PlatformError(QStringLiteral("endless run"));
-                brokenWriter.StoreLesson(
+                return brokenWriter.StoreLesson(
                     0.0, state.TaskNumber, QStringLiteral("Anna"), QStringLiteral("Mathe"), REL, RER);
             },
-        .writeExportFile = [this]() { ++exportFiles; },
+        .writeExportFile = [this]() { ++exportFiles; return true; },
     };
     ExportRun(std::move(components), state).ExportBtnClick();
     EXPECT_EQ(stores, 2);

@@ -100,10 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 [&]() {
                     if (++stores > taskMarkers)
                         std::abort(); // more pairs than tasks: the walk went back
-                    writer.StoreLesson(
+                    return writer.StoreLesson(
                         0.0, state.TaskNumber, QStringLiteral("Anna"), QStringLiteral("Mathe"), REL, RER);
                 },
-            .writeExportFile = []() {},
+            .writeExportFile = []() { return true; },
         };
         bool failed = false;
         try {

@@ -21,7 +21,7 @@ QString ExportFileWriter::exportFolder(const QString& BaseFolder)
     return BaseFolder + QStringLiteral("export_import");
 }
 
-void ExportFileWriter::WriteExportFile()
+bool ExportFileWriter::WriteExportFile()
 {
     const QString folder = exportFolder(m_BaseFolder);
     if (!QDir(folder).exists() && !QDir().mkdir(folder))
@@ -34,9 +34,10 @@ void ExportFileWriter::WriteExportFile()
     m_SaveDialog1.initialDir = folder + QDir::separator();
     m_SaveDialog1.title = QStringLiteral("Exportdatei f\u00fcr Lehrpult erstellen");
     if (!m_ui.executeSaveDialog(m_SaveDialog1))
-        return;
+        return false;
 
     BusyCursor busy(m_ui);
     // The table writes through a temporary file that replaces the target only when complete.
     m_QDX.saveToFile(m_SaveDialog1.fileName, ClientDataSet::Format::Xml);
+    return true;
 }

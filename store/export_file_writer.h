@@ -17,8 +17,8 @@ public:
     // Throws PlatformError "ErorDirCreate <folder>" when the folder cannot be created (no dialog
     // is shown then), and the table's error when the file cannot be written. The file is
     // replaced whole or not at all: a failed write leaves an earlier file of that name intact.
-    // A cancelled dialog writes nothing.
-    void WriteExportFile();
+    // A cancelled dialog writes nothing. True when the file was written.
+    bool WriteExportFile();
 
     static QString exportFolder(const QString& BaseFolder);
 

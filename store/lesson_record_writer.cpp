@@ -55,7 +55,7 @@ TDateTime LessonRecordWriter::now() const
     return last->value;
 }
 
-void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,
+bool LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText,
     const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
 {
     LessonTime = StartTime + TaskNumber / 10000.0;
@@ -63,13 +63,10 @@ void LessonRecordWriter::StoreLesson(TDateTime StartTime, int TaskNumber, const 
 
     const bool found = m_QDX.locate(QStringLiteral("Clausur; Lesson; Indent"),
         QVariantList { QVariant(kZeroDateTime), QVariant(LessonTime), QVariant(QStringLiteral("L")) });
-    if (found)
-        updateRecord(userText, subjectText, REL, RER);
-    else
-        insertRecord(userText, subjectText, REL, RER);
+    return found ? updateRecord(userText, subjectText, REL, RER) : insertRecord(userText, subjectText, REL, RER);
 }
 
-void LessonRecordWriter::updateRecord(
+bool LessonRecordWriter::updateRecord(
     const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
 {
     try {
@@ -87,10 +84,12 @@ void LessonRecordWriter::updateRecord(
     } catch (...) {
         m_QDX.cancel();
         m_ui.showMessage(QStringLiteral("Can not Update Lesson"));
+        return false;
     }
+    return true;
 }
 
-void LessonRecordWriter::insertRecord(
+bool LessonRecordWriter::insertRecord(
     const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER)
 {
     try {
@@ -123,7 +122,9 @@ void LessonRecordWriter::insertRecord(
         // Left pending, the half-filled record could be completed by a later operation.
         m_QDX.cancel();
         m_ui.showMessage(QStringLiteral("Can not Insert Lesson"));
+        return false;
     }
+    return true;
 }
 
 void LessonRecordWriter::StoreEditorDocument(RichViewEditor& editor, DataField& field)

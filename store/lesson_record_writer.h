@@ -25,8 +25,8 @@ public:
     // A failure between the start of the insertion or edit and its post shows "Can not Insert
     // Lesson" or "Can not Update Lesson" and cancels the record, so no half-filled record is
     // ever posted later. The time stamp's text conversion and the locate are not caught: their
-    // errors (a closed table among them) pass on.
-    void StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText, const QString& subjectText,
+    // errors (a closed table among them) pass on. True when the record was posted.
+    bool StoreLesson(TDateTime StartTime, int TaskNumber, const QString& userText, const QString& subjectText,
         RichViewEditor& REL, RichViewEditor& RER);
 
     // For a modified editor: deletes its unused styles and assigns its whole document, in the
@@ -39,9 +39,9 @@ public:
 
 private:
     TDateTime now() const;
-    void updateRecord(
+    bool updateRecord(
         const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
-    void insertRecord(
+    bool insertRecord(
         const QString& userText, const QString& subjectText, RichViewEditor& REL, RichViewEditor& RER);
 
     ClientDataSet& m_QDX;

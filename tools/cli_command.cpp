@@ -64,17 +64,6 @@ std::optional<QString> option(const ParsedArguments& parsed, const QString& name
     return it->second;
 }
 
-// The lines since `from` of the given kind ("error: ", "message: ", "save: ").
-QStringList linesSince(const ScriptedUi& ui, qsizetype from, const QString& prefix)
-{
-    QStringList lines;
-    for (qsizetype i = from; i < ui.log.size(); ++i) {
-        if (ui.log[i].startsWith(prefix))
-            lines.append(ui.log[i].mid(prefix.size()));
-    }
-    return lines;
-}
-
 QString oneLine(QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -163,16 +152,20 @@ int CliCommand::runExport(const QStringList& arguments)
     // No window is ever shown: the source editor needs no layout.
     form1->Editor->pauseLayout();
 
-    qsizetype mark = ui.log.size();
+    // Opening and preparing either work or end with an error the default error handling shows:
+    // the document could not be read.
+    const auto lastError = [&ui] {
+        for (qsizetype i = ui.log.size(); i-- > 0;) {
+            if (ui.log[i].startsWith(QLatin1String("error: ")))
+                return ui.log[i].mid(7);
+        }
+        return QString();
+    };
     ui.openAnswers.push_back(document.absoluteFilePath());
-    runGuarded(ui, [&] { form1->WordBtnClick(); });
-    if (const QStringList errors = linesSince(ui, mark, QStringLiteral("error: ")); !errors.isEmpty())
-        return finish(fail(2, errors.front()));
-
-    mark = ui.log.size();
-    runGuarded(ui, [&] { form1->RunBtnClick(); });
-    if (const QStringList errors = linesSince(ui, mark, QStringLiteral("error: ")); !errors.isEmpty())
-        return finish(fail(2, errors.front()));
+    if (!runGuarded(ui, [&] { form1->WordBtnClick(); }))
+        return finish(fail(2, lastError()));
+    if (!runGuarded(ui, [&] { form1->RunBtnClick(); }))
+        return finish(fail(2, lastError()));
 
     // The export works on the prepared document alone: the source's text, fragments and
     // pictures are given back before the lessons are made.
@@ -185,19 +178,37 @@ int CliCommand::runExport(const QStringList& arguments)
                                : QDir(form1->baseFolder() + QStringLiteral("export_import"))
                                      .filePath(document.completeBaseName() + QStringLiteral(".xml"));
     ui.saveAnswers.push_back(target);
-    mark = ui.log.size();
     runGuarded(ui, [&] { form1->ExportBtnClick(); });
+    return finish(exportStatus(form1->lastExport(), form1->SaveDialog1.fileName));
+}
 
-    const bool saved = !linesSince(ui, mark, QStringLiteral("save: ")).isEmpty();
-    const bool failed = !linesSince(ui, mark, QStringLiteral("error: ")).isEmpty();
-    const bool stopped = !linesSince(ui, mark, QStringLiteral("message: ")).isEmpty();
-    const QString written = ui.lastSaveDialog.fileName;
-    if (!saved || failed || written.isEmpty() || !QFileInfo::exists(written))
-        return finish(fail(1, QStringLiteral("Es wurde keine Exportdatei geschrieben.")));
-    m_out(QDir::toNativeSeparators(written));
-    if (stopped)
-        return finish(fail(1, QStringLiteral("Der Lauf wurde angehalten; die Exportdatei enthält nur die Lektionen bis dahin.")));
-    return finish(0);
+int CliCommand::exportStatus(const ExportOutcome& outcome, const QString& written)
+{
+    using End = ExportOutcome::End;
+    if (outcome.fileWritten)
+        m_out(QDir::toNativeSeparators(written));
+    const QString atTask
+        = outcome.stoppedAtTask.isEmpty() ? QString() : QStringLiteral(" bei Aufgabe ") + outcome.stoppedAtTask;
+    const QString whatWasWritten = outcome.fileWritten
+        ? QStringLiteral("die Exportdatei enth\u00e4lt nur die Lektionen davor.")
+        : QStringLiteral("es wurde keine Exportdatei geschrieben.");
+    switch (outcome.end) {
+    case End::Refused:
+        return fail(1, QStringLiteral("Der Export wurde nicht begonnen; ") + whatWasWritten);
+    case End::Failed:
+        return fail(1, QStringLiteral("Der Lauf endete%1 mit einem Fehler; ").arg(atTask) + whatWasWritten);
+    case End::Stopped:
+        return fail(1, QStringLiteral("Der Lauf wurde%1 angehalten; ").arg(atTask) + whatWasWritten);
+    case End::Complete:
+        break;
+    }
+    if (!outcome.fileWritten)
+        return fail(1, QStringLiteral("Der Lauf ist vollst\u00e4ndig, aber es wurde keine Exportdatei geschrieben."));
+    if (outcome.lostLessons > 0)
+        return fail(1,
+            QStringLiteral("%1 Lektion(en) konnten nicht gespeichert werden und fehlen in der Exportdatei.")
+                .arg(outcome.lostLessons));
+    return 0;
 }
 
 int CliCommand::runInspect(const QStringList& arguments)

@@ -5,9 +5,15 @@
 
 #include <functional>
 
+struct ExportOutcome;
+
 // The commands of pultimp-cli over the program's own code. run() takes the arguments after the
-// program name and returns the exit status: 0 an export file was written (or inspected),
-// 1 the run stopped or wrote nothing, 2 bad usage or unreadable input. Needs a QApplication
+// program name and returns the exit status, taken from what the export run reports
+// (ExportOutcome), not from the messages it showed: 0 only when the run was complete, stored
+// every pair and wrote the export file (or the file was inspected); 1 when the run stopped,
+// failed, lost a lesson or wrote no file (the written file's path is printed all the same);
+// 2 for bad usage, a folder outside word_import, or a document that cannot be read or
+// prepared. Needs a QApplication
 // (the offscreen platform: no window is shown). Output goes to the two writers, which are
 // called with whole lines.
 class CliCommand {
@@ -26,6 +32,10 @@ public:
     void setFinisher(Finisher finisher) { m_finish = std::move(finisher); }
 
     static QString usage();
+
+    // The end of `export`: prints the written file's path (written) when the outcome has one,
+    // and a line saying why when the status is not 0; returns the status.
+    int exportStatus(const ExportOutcome& outcome, const QString& written);
 
 private:
     int runExport(const QStringList& arguments);

@@ -1,5 +1,6 @@
 #include "tools/cli_command.h"
 
+#include "extract/export_run.h"
 #include "platform/richedit/libre_office_converter.h"
 #include "platform/richedit/libre_office_converter_source.h"
 #include "platform/testsupport/test_paths.h"
@@ -117,6 +118,23 @@ TEST_F(CliTest, OutsideWordImportTheRunIsRefused)
     EXPECT_TRUE(err.last().startsWith(QStringLiteral("pultimp-cli: ")));
 }
 
+TEST_F(CliTest, AWordImportReachedThroughALinkPassesTheFolderRule)
+{
+    // The shell's PWD names the link; the resolved folder is called otherwise.
+    const QString real = base + QStringLiteral("/../texte");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().rmdir(wordImport));
+    ASSERT_TRUE(QFile::link(QDir(real).canonicalPath(), wordImport));
+    ASSERT_TRUE(QDir::setCurrent(wordImport));
+    const QByteArray previous = qgetenv("PWD");
+    qputenv("PWD", QFile::encodeName(wordImport));
+    const QString document = write(QStringLiteral("a.rtf"), "{\\rtf1\\ansi aufgabe=1\\par A\\par l\\'f6sung=1\\par a\\par}");
+    const int status = run(QStringList { QStringLiteral("export"), document } + kUserAndSubject);
+    qputenv("PWD", previous);
+    EXPECT_EQ(status, 0) << err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(exportFiles(), QStringList { QStringLiteral("a.xml") });
+}
+
 TEST_F(CliTest, ADocumentWithoutTasksWritesNothing)
 {
     const QString document = write(QStringLiteral("ohne.rtf"), "{\\rtf1\\ansi Nur Text\\par ohne Marken\\par noch mehr\\par}");
@@ -124,6 +142,98 @@ TEST_F(CliTest, ADocumentWithoutTasksWritesNothing)
     EXPECT_TRUE(err.contains(QStringLiteral("Fehler: Die Reihenfolge von Aufgabe und Lösung ist falsch ")))
         << err.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(exportFiles().isEmpty());
+}
+
+TEST_F(CliTest, TheExitStatusComesFromWhatTheRunReports)
+{
+    const auto rtf = [](const char* paragraphs) {
+        return QByteArray("{\\rtf1\\ansi ") + QByteArray(paragraphs).replace("|", "\\par ") + "\\par}";
+    };
+    const struct {
+        const char* name;
+        QByteArray document;
+        int status;
+        bool written;
+        QString reason; // the last line, after "pultimp-cli: "; empty for none
+        bool question;
+    } cases[] = {
+        { "complete", rtf("aufgabe=1|A|l\\'f6sung=1|a|aufgabe=2|B|l\\'f6sung=2|b"), 0, true, QString(), true },
+        { "missing solution after a stored pair", rtf("aufgabe=1|A|l\\'f6sung=1|a|aufgabe=2|B|l\\'f6sung=3|c"), 1, true,
+            QStringLiteral("Der Lauf wurde bei Aufgabe 2 angehalten; die Exportdatei enthält nur die Lektionen davor."),
+            true },
+        { "missing solution in the first pass", rtf("aufgabe=1|A|l\\'f6sung=2|b"), 1, false,
+            QStringLiteral("Der Lauf wurde bei Aufgabe 1 angehalten; es wurde keine Exportdatei geschrieben."), false },
+        // The order error asks nothing, even with a pair stored before it.
+        { "order error after a stored pair", rtf("aufgabe=1|A|l\\'f6sung=1|a|l\\'f6sung=1|x"), 1, false,
+            QStringLiteral("Der Lauf wurde angehalten; es wurde keine Exportdatei geschrieben."), false },
+        { "task marker without its number", rtf("aufgabe=|A|l\\'f6sung=|a|mehr"), 1, false,
+            QStringLiteral("Der Lauf endete mit einem Fehler; es wurde keine Exportdatei geschrieben."), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString document = write(QStringLiteral("dokument.rtf"), c.document);
+        QFile::remove(exportFolder + QStringLiteral("/dokument.xml"));
+        EXPECT_EQ(run(QStringList { QStringLiteral("export"), document } + kUserAndSubject), c.status)
+            << err.join(QLatin1Char('\n')).toStdString();
+        const QString file = QDir::toNativeSeparators(exportFolder + QStringLiteral("/dokument.xml"));
+        EXPECT_EQ(out, c.written ? QStringList { file } : QStringList());
+        EXPECT_EQ(QFile::exists(file), c.written);
+        if (c.reason.isEmpty()) {
+            EXPECT_FALSE(!err.isEmpty() && err.last().startsWith(QStringLiteral("pultimp-cli: ")))
+                << err.last().toStdString();
+        } else {
+            ASSERT_FALSE(err.isEmpty());
+            EXPECT_EQ(err.last(), QStringLiteral("pultimp-cli: ") + c.reason);
+        }
+        EXPECT_EQ(err.contains(QStringLiteral("Import in Lehrpult(XML) erstellen?")), c.question);
+    }
+}
+
+TEST_F(CliTest, EveryOutcomeHasItsStatusAndSaysWhy)
+{
+    using End = ExportOutcome::End;
+    const QString path = QStringLiteral("/x/export_import/a.xml");
+    const struct {
+        End end;
+        QString at;
+        int lost;
+        bool written;
+        int status;
+        QString reason;
+    } cases[] = {
+        { End::Complete, QString(), 0, true, 0, QString() },
+        { End::Complete, QString(), 2, true, 1,
+            QStringLiteral("2 Lektion(en) konnten nicht gespeichert werden und fehlen in der Exportdatei.") },
+        { End::Complete, QString(), 0, false, 1,
+            QStringLiteral("Der Lauf ist vollständig, aber es wurde keine Exportdatei geschrieben.") },
+        { End::Stopped, QStringLiteral("4"), 0, true, 1,
+            QStringLiteral("Der Lauf wurde bei Aufgabe 4 angehalten; die Exportdatei enthält nur die Lektionen davor.") },
+        { End::Stopped, QString(), 0, false, 1,
+            QStringLiteral("Der Lauf wurde angehalten; es wurde keine Exportdatei geschrieben.") },
+        // The closing question also comes when an error ends the last pass.
+        { End::Failed, QStringLiteral("7"), 0, true, 1,
+            QStringLiteral("Der Lauf endete bei Aufgabe 7 mit einem Fehler; die Exportdatei enthält nur die Lektionen davor.") },
+        { End::Failed, QString(), 0, false, 1,
+            QStringLiteral("Der Lauf endete mit einem Fehler; es wurde keine Exportdatei geschrieben.") },
+        { End::Refused, QString(), 0, false, 1,
+            QStringLiteral("Der Export wurde nicht begonnen; es wurde keine Exportdatei geschrieben.") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        out.clear();
+        err.clear();
+        CliCommand command([this](const QString& line) { out.append(line); },
+            [this](const QString& line) { err.append(line); });
+        ExportOutcome outcome;
+        outcome.end = c.end;
+        outcome.stoppedAtTask = c.at;
+        outcome.lostLessons = c.lost;
+        outcome.fileWritten = c.written;
+        outcome.lessons = 3;
+        EXPECT_EQ(command.exportStatus(outcome, path), c.status);
+        EXPECT_EQ(out, c.written ? QStringList { QDir::toNativeSeparators(path) } : QStringList());
+        EXPECT_EQ(err, c.reason.isEmpty() ? QStringList() : QStringList { QStringLiteral("pultimp-cli: ") + c.reason });
+    }
 }
 
 TEST_F(CliTest, TheSampleDocumentIsExportedAndInspected)

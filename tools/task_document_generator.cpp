@@ -53,9 +53,11 @@ void appendLengthPrefixed(QByteArray& out, const QByteArray& text)
 }
 
 // The OLE1 stream of an embedded formula object, as \objdata carries it.
-QByteArray formulaObjData(int seed)
+QByteArray formulaObjData(int seed, int bytes)
 {
-    const QByteArray native = "Equation Native " + QByteArray::number(seed) + " x^2 + " + QByteArray::number(seed % 97);
+    QByteArray native = "Equation Native " + QByteArray::number(seed) + " x^2 + " + QByteArray::number(seed % 97);
+    if (native.size() < bytes)
+        native += QByteArray(bytes - native.size(), ' ');
     const QByteArray storage = CompoundFile::build(
         {{QStringLiteral("\001CompObj"),
           CompoundFile::compObjStream(QStringLiteral("Microsoft Formel-Editor 3.0"), QStringLiteral("DS Equation"),
@@ -101,7 +103,7 @@ QByteArray generate(const Options& options)
     QList<QByteArray> objects;
     for (int i = 0; i < 8; ++i) {
         pictures.append(pict(png(i)));
-        objects.append(formulaObjData(i));
+        objects.append(formulaObjData(i + 8 * options.variant, options.objectBytes));
     }
     QByteArray rtf;
     rtf.reserve(qsizetype(options.tasks) * 8400 + 1024);

@@ -14,6 +14,10 @@ struct Options {
     bool pictures = true;
     bool tables = true;
     bool objects = true;
+    // Documents of different variants hold formula objects of different bytes.
+    int variant = 0;
+    // The formula's native data is filled up to at least this many bytes.
+    int objectBytes = 0;
 };
 
 QByteArray generate(const Options& options);

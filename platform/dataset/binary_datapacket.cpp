@@ -1,9 +1,9 @@
 #include "platform/dataset/binary_datapacket.h"
 
 #include "platform/dataset/datapacket_format.h"
-#include "platform/dataset/windows1252.h"
 #include "platform/dataset/xml_value_forms.h"
 #include "platform/ui/platform_error.h"
+#include "platform/ui/windows1252.h"
 
 #include <QIODevice>
 #include <QSet>

@@ -7,13 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -274,46 +268,20 @@ std::vector<const DataRecord*> ClientDataSet::recordsForSaving() const
     return records;
 }
 
-void ClientDataSet::saveToFile(const QString& path, Format format)
+void ClientDataSet::saveToFile(const QString& path, Format format, const WholeFileWriter::Roads& roads)
 {
     checkActive();
     discardPending();
-    // Written under a new name beside the file and renamed over it: nobody ever sees half a
-    // file, and a failed save leaves the old one as it was. The bytes are not forced to disk
-    // before the rename; that wait alone took longer than writing a long export file.
-    // A link stays a link: the file it names is the one replaced.
-    QString target = path;
-    for (int depth = 0; depth < 32 && QFileInfo(target).isSymLink(); ++depth)
-        target = QFileInfo(target).symLinkTarget();
-    QFile file;
-    for (int attempt = 0;; ++attempt) {
-        file.setFileName(QStringLiteral("%1.%2").arg(target).arg(
-            QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (attempt == 16 || !file.exists())
-            throw PlatformError(
-                QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(path, file.errorString()));
-    }
-    // Removes the new file however the save ends, unless it took the old one's place.
-    auto discard = qScopeGuard([&file] { file.remove(); });
     const std::vector<const DataRecord*> records = recordsForSaving();
-    if (format == Format::Binary)
-        BinaryDatapacket::write(file, m_definition, records);
-    else
-        XmlDatapacket::write(file, m_definition, records, m_logChanges);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw PlatformError(
-            QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(path, file.errorString()));
-    // A file that is replaced keeps its permissions; a new one gets the usual ones.
-    if (QFileInfo::exists(target))
-        file.setPermissions(QFile::permissions(target));
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData())
-        != 0)
-        throw PlatformError(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    discard.dismiss();
+    WholeFileWriter::write(
+        path,
+        [&](QIODevice& out) {
+            if (format == Format::Binary)
+                BinaryDatapacket::write(out, m_definition, records);
+            else
+                XmlDatapacket::write(out, m_definition, records, m_logChanges);
+        },
+        roads);
 }
 
 QByteArray ClientDataSet::saveToBytes(Format format)

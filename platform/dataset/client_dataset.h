@@ -3,6 +3,7 @@
 #include "platform/dataset/data_field.h"
 #include "platform/dataset/data_record.h"
 #include "platform/dataset/table_definition.h"
+#include "platform/dataset/whole_file_writer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,9 +59,10 @@ public:
     // field of its name and kind) throws PlatformError and stays closed.
     void loadFromFile(const QString& path);
     void loadFromBytes(QByteArrayView bytes);
-    // Writes definition and records, creating or replacing the file whole (through a temporary
-    // file): a failed write leaves the earlier file, or none, behind. Throws PlatformError.
-    void saveToFile(const QString& path, Format format);
+    // Writes definition and records, creating or replacing the file whole as WholeFileWriter
+    // does (refused and allowed as a direct write, never half a file under the name but on the
+    // one road it names). Throws PlatformError with the system's reason. Roads: for tests.
+    void saveToFile(const QString& path, Format format, const WholeFileWriter::Roads& roads = {});
     QByteArray saveToBytes(Format format);
 
     bool logChanges() const;

@@ -302,8 +302,9 @@ TEST_F(ClientDataSetTest, LoadingReplacesDefinitionAndFailsWithoutAPersistentFie
     EXPECT_FALSE(table.active());
 }
 
-TEST_F(ClientDataSetTest, SaveToFileReplacesWholeOrLeavesTheOldFile)
+TEST_F(ClientDataSetTest, SavedFileLoadsAgainAndAMissingFileIsNamedInTheError)
 {
+    // The cases of saving (permissions, links, failures) are WholeFileWriter's.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.qdx"));
     add(1, QStringLiteral("a"));
@@ -311,37 +312,6 @@ TEST_F(ClientDataSetTest, SaveToFileReplacesWholeOrLeavesTheOldFile)
     ClientDataSet copy;
     copy.loadFromFile(path);
     EXPECT_EQ(copy.recordCount(), 1);
-
-    // A folder in the way: the save fails and nothing is left half-written.
-    const QString blocked = dir.filePath(QStringLiteral("folder"));
-    ASSERT_TRUE(QDir().mkpath(blocked));
-    EXPECT_THROW(table.saveToFile(blocked, ClientDataSet::Format::Xml), PlatformError);
-    EXPECT_TRUE(QFileInfo(blocked).isDir());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "t.qdx" }));
-
-    // The file that is replaced keeps its permissions, and a new one gets those of any new file.
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    ASSERT_TRUE(QFile::setPermissions(path, ownerOnly));
-    table.saveToFile(path, ClientDataSet::Format::Xml);
-    const QFileDevice::Permissions everyone(0x7077); // owner, group, others
-    EXPECT_EQ(QFile::permissions(path) & everyone, ownerOnly);
-    const QString fresh = dir.filePath(QStringLiteral("fresh.xml"));
-    QFile plain(dir.filePath(QStringLiteral("plain")));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    table.saveToFile(fresh, ClientDataSet::Format::Xml);
-    EXPECT_EQ(QFile::permissions(fresh) & everyone, plain.permissions() & everyone);
-    copy.loadFromFile(path);
-    EXPECT_EQ(copy.recordCount(), 1);
-
-    // Saved through a link, the file it names is replaced and the link stays.
-    const QString link = dir.filePath(QStringLiteral("link.qdx"));
-    ASSERT_TRUE(QFile::link(path, link));
-    add(2, QStringLiteral("b"));
-    table.saveToFile(link, ClientDataSet::Format::Binary);
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    copy.loadFromFile(path);
-    EXPECT_EQ(copy.recordCount(), 2);
 
     try {
         copy.loadFromFile(dir.filePath(QStringLiteral("missing.qdx")));

@@ -1,7 +1,7 @@
 #include "platform/dataset/data_property.h"
 
 #include "platform/dataset/datapacket_format.h"
-#include "platform/dataset/windows1252.h"
+#include "platform/ui/windows1252.h"
 
 #include <QtEndian>
 

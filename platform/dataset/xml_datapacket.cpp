@@ -1,9 +1,9 @@
 #include "platform/dataset/xml_datapacket.h"
 
 #include "platform/dataset/datapacket_format.h"
-#include "platform/dataset/windows1252.h"
 #include "platform/dataset/xml_value_forms.h"
 #include "platform/ui/platform_error.h"
+#include "platform/ui/windows1252.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -267,8 +267,9 @@ __attribute__((target("ssse3"))) qsizetype base64Ssse3(const quint8* from, qsize
 }
 #endif
 
-// Standard Base64 with padding, appended in place: the bodies are most of an export file.
-// Twelve bits, two characters, are looked up at a time where the vector steps do not reach.
+// Standard Base64 with padding, appended in place: the bodies are most of an export file, and
+// Qt's toBase64 makes the writer take nearly twice as long (docs/benchmarks.md). Twelve bits,
+// two characters, are looked up at a time where the vector steps do not reach.
 void appendBase64(QByteArray& out, QByteArrayView bytes)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -577,7 +578,8 @@ QString nameText(QByteArrayView name)
 }
 
 // Splits the document into tags; whitespace and comments between them are skipped, anything
-// else between them is an error.
+// else between them is an error. The bytes are scanned here rather than by QXmlStreamReader,
+// whose token pass alone takes about nine times as long as this whole read (docs/benchmarks.md).
 class Scanner {
 public:
     explicit Scanner(QByteArrayView input)

@@ -120,6 +120,44 @@ TEST(XmlDatapacket, HostileOrBrokenInputFailsWithItsPlace)
     }
 }
 
+TEST(XmlDatapacket, ErrorsSayWhatAndWhereInGerman)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\">\n"
+                            "<METADATA><FIELDS><FIELD attrname=\"Key\" fieldtype=\"i4\"/></FIELDS></METADATA>\n"
+                            "<ROWDATA>";
+    const QByteArray tail = "</ROWDATA></DATAPACKET>";
+    struct Case {
+        QByteArray input;
+        const char* message;
+    } cases[] = {
+        {"<!DOCTYPE DATAPACKET [<!ENTITY a \"x\">]><DATAPACKET/>",
+            "(Zeile 1, Spalte 1): Dokumenttyp-Deklarationen sind nicht erlaubt"},
+        {head + "<ROW Key=\"&a;\"/>" + tail, "(Zeile 4, Spalte 20): Entität &a; ist nicht erlaubt"},
+        {head + "<ROW Key=\"&#0;\"/>" + tail, "(Zeile 4, Spalte 20): ungültiger Zeichenverweis"},
+        {head + "<ROW Key=\"1\"/><![CDATA[x]]>" + tail, "(Zeile 4, Spalte 24): CDATA und Deklarationen sind nicht erlaubt"},
+        {head + "\n  text" + tail, "(Zeile 5, Spalte 3): Text zwischen den Elementen"},
+        {head + "<ROW Key=\"1\" Key=\"2\"/>" + tail, "(Zeile 4, Spalte 23): Feld Key doppelt"},
+        {head + "<ROW Nope=\"1\"/>" + tail, "(Zeile 4, Spalte 15): unbekanntes Feld Nope"},
+        {head + "<ROW Key=\"x\"/>" + tail, "(Zeile 4, Spalte 15): Wert des Feldes Key ungültig"},
+        {head + "<ROW Key=\"1\">" + tail, "(Zeile 4, Spalte 23): </ROW> erwartet"},
+        {head + "<!-- open", "(Zeile 4, Spalte 10): Kommentar ohne Ende"},
+        {head + "<ROW Key=\"1\"/>", "(Zeile 4, Spalte 24): Ende von ROWDATA fehlt"},
+        {"<DATAPACKET>" + QByteArray("<A>").repeated(20), "(Zeile 1, Spalte 13): unerwartetes Element <A>"},
+        {"<?xml version=\"1.0\" encoding=\"EBCDIC\"?><DATAPACKET/>",
+            "(Zeile 1, Spalte 1): Zeichensatz ebcdic wird nicht unterstützt"},
+        {"<DATAPACKET/>", "(Zeile 1, Spalte 1): METADATA fehlt"},
+    };
+    for (const Case& c : cases) {
+        try {
+            XmlDatapacket::read(c.input);
+            ADD_FAILURE() << "accepted: " << c.input.constData();
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("XML-Datenpaket fehlerhaft ") + QString::fromUtf8(c.message))
+                << c.input.constData();
+        }
+    }
+}
+
 TEST(XmlDatapacket, BlobsOfEveryLengthRoundTripAndBrokenBase64IsReadToo)
 {
     const Datapacket packet = XmlDatapacket::read(kSmall);

@@ -1,6 +1,6 @@
 #include "platform/dataset/xml_value_forms.h"
 
-#include "platform/dataset/windows1252.h"
+#include "platform/ui/windows1252.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,9 @@
 #include "platform/htmlhelp/chm_text.h"
 
+#include "platform/ui/windows1252.h"
+
 #include <QStringDecoder>
 
-#include <array>
 #include <cctype>
 #include <optional>
 #include <utility>
@@ -10,12 +11,6 @@
 namespace chmtext {
 
 namespace {
-
-// Code points of the bytes 0x80..0x9F in Windows-1252; 0xFFFD where the code page has none.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 struct NamedEntity {
     const char* name;
@@ -60,11 +55,12 @@ bool isValidUtf8(const QByteArray& bytes)
 
 QString fromWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = (byte >= 0x80 && byte < 0xA0) ? QChar(kHighControls[byte - 0x80]) : QChar(byte);
+    // A help page shows what the code page leaves undefined as the replacement character.
+    QString text = Windows1252::decode(bytes);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 && c < 0xA0 && !Windows1252::defines(quint8(c)))
+            text[i] = QChar(0xFFFD);
     }
     return text;
 }

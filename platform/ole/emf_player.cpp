@@ -1,11 +1,9 @@
 #include "platform/ole/emf_player.h"
 
 #include "platform/ole/dib_image.h"
-#include "platform/ole/metafile_limits.h"
+#include "platform/ole/metafile_dc.h"
 #include "platform/ole/metafile_text.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,16 +12,12 @@
 #include <QTransform>
 #include <QtEndian>
 
-#include <map>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace {
 
 constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
-constexpr int kMaxSavedStates = 256;
-constexpr quint32 kMaxObjectIndex = 65535;
 constexpr quint32 kStockObject = 0x80000000u;
 
 enum Record : quint32 {
@@ -72,29 +66,10 @@ enum Record : quint32 {
     kExtCreatePen = 95,
 };
 
-struct FontObject {
-    QFont font;
-    int escapement = 0;
-    bool symbol = false;
-};
-using GdiObject = std::variant<QPen, QBrush, FontObject>;
-
-struct DcState {
-    QPen pen = QPen(Qt::black, 0);
-    QBrush brush = QBrush(Qt::white);
-    FontObject font;
-    QColor textColor = Qt::black;
-    quint32 textAlign = 0;
-    bool winding = false;
-    QPointF position;
+struct DcState : MetafileDc {
     QPointF windowOrg, viewportOrg;
     std::optional<QSizeF> windowExt, viewportExt;
 };
-
-QColor colorRef(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
 
 class Player {
 public:
@@ -189,7 +164,7 @@ private:
             break;
         case kSetTextColor:
             if (has(8, 4))
-                m_state.textColor = colorRef(ru(8));
+                m_state.textColor = MetafileObjectTable::color(ru(8));
             break;
         case kMoveToEx:
             if (has(8, 8)) {
@@ -204,46 +179,35 @@ private:
                 if (m_inPath) {
                     m_path.lineTo(to);
                 } else {
-                    m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
+                    m_state.applyPen(m_painter, m_target);
                     m_painter.drawLine(m_state.position, to);
                 }
                 m_state.position = to;
             }
             break;
         case kSaveDC:
-            if (m_saved.size() < kMaxSavedStates)
-                m_saved.push_back(m_state);
+            m_saved.save(m_state);
             break;
         case kRestoreDC:
-            if (has(8, 4)) {
-                int n = ri(8);
-                if (n < 0)
-                    n = int(m_saved.size()) + n;
-                if (n >= 0 && n < int(m_saved.size())) {
-                    m_state = m_saved[std::size_t(n)];
-                    m_saved.resize(std::size_t(n));
-                    applyTransform();
-                }
-            }
+            if (has(8, 4) && m_saved.restore(ri(8), m_state))
+                applyTransform();
             break;
         case kCreatePen:
-            if (has(8, 20) && ru(8) <= kMaxObjectIndex)
-                m_objects[ru(8)] = makePen(ru(12), ri(16), ru(24));
+            if (has(8, 20))
+                m_objects.put(ru(8), MetafileObjectTable::pen(ru(12), ri(16), MetafileObjectTable::color(ru(24))));
             break;
         case kExtCreatePen:
-            if (has(8, 32) && ru(8) <= kMaxObjectIndex)
-                m_objects[ru(8)] = makePen(ru(28), ri(32), has(40, 4) ? ru(40) : 0);
+            if (has(8, 32))
+                m_objects.put(ru(8),
+                    MetafileObjectTable::pen(ru(28), ri(32), MetafileObjectTable::color(has(40, 4) ? ru(40) : 0)));
             break;
         case kCreateBrushIndirect:
-            if (has(8, 16) && ru(8) <= kMaxObjectIndex) {
-                const quint32 style = ru(12);
-                m_objects[ru(8)] = style == 1 ? QBrush(Qt::NoBrush)
-                                              : QBrush(colorRef(ru(16)), style == 2 ? Qt::DiagCrossPattern : Qt::SolidPattern);
-            }
+            if (has(8, 16))
+                m_objects.put(ru(8), MetafileObjectTable::brush(ru(12), MetafileObjectTable::color(ru(16))));
             break;
         case kExtCreateFontIndirectW:
-            if (has(8, 4 + 92) && ru(8) <= kMaxObjectIndex)
-                m_objects[ru(8)] = makeFont(12);
+            if (has(8, 4 + 92))
+                m_objects.put(ru(8), makeFont(12));
             break;
         case kSelectObject:
             if (has(8, 4))
@@ -251,7 +215,7 @@ private:
             break;
         case kDeleteObject:
             if (has(8, 4))
-                m_objects.erase(ru(8));
+                m_objects.remove(ru(8));
             break;
         case kRectangle:
         case kEllipse:
@@ -302,8 +266,11 @@ private:
         case kFillPath:
         case kStrokeAndFillPath:
         case kStrokePath:
-            m_path.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
-            m_painter.setPen(type == kFillPath ? QPen(Qt::NoPen) : MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
+            m_path.setFillRule(m_state.fillRule());
+            if (type == kFillPath)
+                m_painter.setPen(QPen(Qt::NoPen));
+            else
+                m_state.applyPen(m_painter, m_target);
             m_painter.setBrush(type == kStrokePath ? QBrush(Qt::NoBrush) : m_state.brush);
             m_painter.drawPath(m_path);
             m_path = QPainterPath();
@@ -319,28 +286,10 @@ private:
         }
     }
 
-    QPen makePen(quint32 style, int width, quint32 color) const
-    {
-        QPen pen(colorRef(color), width);
-        pen.setCosmetic(width <= 1);
-        switch (style & 0x0F) {
-        case 1: pen.setStyle(Qt::DashLine); break;
-        case 2: pen.setStyle(Qt::DotLine); break;
-        case 3: pen.setStyle(Qt::DashDotLine); break;
-        case 4: pen.setStyle(Qt::DashDotDotLine); break;
-        case 5: pen.setStyle(Qt::NoPen); break;
-        default: pen.setStyle(Qt::SolidLine); break;
-        }
-        return pen;
-    }
-
-    FontObject makeFont(qsizetype at) const
+    MetafileFont makeFont(qsizetype at) const
     {
         // LOGFONTW: height, width, escapement, orientation, weight, italic, underline,
         // strike-out, charset, four more bytes, then 32 UTF-16 characters of the face name.
-        FontObject object;
-        const int height = ri(at);
-        object.escapement = ri(at + 8);
         QString face;
         for (int i = 0; i < 32; ++i) {
             const char16_t c = qFromLittleEndian<quint16>(m_data.constData() + m_record + at + 28 + 2 * qsizetype(i));
@@ -348,15 +297,9 @@ private:
                 break;
             face.append(QChar(c));
         }
-        QFont font(face);
-        font.setPixelSize(std::max(1, std::min(std::abs(height), 1 << 20)));
-        font.setWeight(ri(at + 16) >= 700 ? QFont::Bold : QFont::Normal);
-        font.setItalic(m_data[m_record + at + 20] != 0);
-        font.setUnderline(m_data[m_record + at + 21] != 0);
-        font.setStrikeOut(m_data[m_record + at + 22] != 0);
-        object.symbol = static_cast<unsigned char>(m_data[m_record + at + 23]) == 2;
-        object.font = font;
-        return object;
+        return MetafileObjectTable::font(face, std::max(1, std::min(std::abs(ri(at)), 1 << 20)), ri(at + 8),
+            ri(at + 16), m_data[m_record + at + 20] != 0, m_data[m_record + at + 21] != 0,
+            m_data[m_record + at + 22] != 0, static_cast<unsigned char>(m_data[m_record + at + 23]));
     }
 
     void select(quint32 handle)
@@ -376,15 +319,8 @@ private:
             }
             return;
         }
-        const auto it = m_objects.find(handle);
-        if (it == m_objects.end())
-            return;
-        if (const auto* pen = std::get_if<QPen>(&it->second))
-            m_state.pen = *pen;
-        else if (const auto* brush = std::get_if<QBrush>(&it->second))
-            m_state.brush = *brush;
-        else if (const auto* font = std::get_if<FontObject>(&it->second))
-            m_state.font = *font;
+        if (const MetafileObject* object = m_objects.find(handle))
+            m_state.select(*object);
     }
 
     void drawShape(const QPainterPath& shape, bool filled)
@@ -393,7 +329,7 @@ private:
             m_path.addPath(shape);
             return;
         }
-        m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
+        m_state.applyPen(m_painter, m_target);
         m_painter.setBrush(filled ? m_state.brush : QBrush(Qt::NoBrush));
         m_painter.drawPath(shape);
     }
@@ -436,7 +372,7 @@ private:
             m_state.position = pts->last();
         if (base == kPolygon) {
             shape.closeSubpath();
-            shape.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
+            shape.setFillRule(m_state.fillRule());
         }
         if (m_inPath && continues) {
             m_path.connectPath(shape);
@@ -457,7 +393,7 @@ private:
         if (!pts)
             return;
         QPainterPath shape;
-        shape.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        shape.setFillRule(m_state.fillRule());
         qsizetype next = 0;
         for (quint32 k = 0; k < count; ++k) {
             const quint32 n = ru(32 + qsizetype(k) * 4);
@@ -482,7 +418,7 @@ private:
         // offset, options, rectangle, offset of the advances.
         if (!has(36, 40))
             return;
-        QPointF at(ri(36), ri(40));
+        const QPointF at(ri(36), ri(40));
         const quint32 count = ru(44);
         const quint32 offString = ru(48);
         const quint32 offDx = ru(72);
@@ -505,41 +441,7 @@ private:
             for (quint32 i = 0; i < count; ++i)
                 dx.push_back(ri(qsizetype(offDx) + 4 * qsizetype(i)));
         }
-        const bool updateCp = m_state.textAlign & 1;
-        if (updateCp)
-            at = m_state.position;
-
-        if (!MetafileLimits::textDrawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
-            return;
-        m_painter.save();
-        m_painter.setFont(m_state.font.font);
-        m_painter.setPen(m_state.textColor);
-        const QFontMetricsF metrics(m_state.font.font, m_painter.device());
-        qreal width = 0;
-        if (!dx.empty())
-            for (const int d : dx)
-                width += d;
-        else
-            width = metrics.horizontalAdvance(text);
-        m_painter.translate(at);
-        if (m_state.font.escapement != 0)
-            m_painter.rotate(-qreal(m_state.font.escapement) / 10);
-        const quint32 horizontal = m_state.textAlign & 6;
-        const qreal x = horizontal == 6 ? -width / 2 : (horizontal == 2 ? -width : 0);
-        const quint32 vertical = m_state.textAlign & 24;
-        const qreal y = vertical == 0 ? metrics.ascent() : (vertical == 8 ? -metrics.descent() : 0);
-        if (!dx.empty()) {
-            qreal cx = x;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                m_painter.drawText(QPointF(cx, y), QString(text[i]));
-                cx += dx[std::size_t(i)];
-            }
-        } else {
-            m_painter.drawText(QPointF(x, y), text);
-        }
-        m_painter.restore();
-        if (updateCp)
-            m_state.position = at + QPointF(width, 0);
+        m_state.drawText(m_painter, m_target, at, text, dx);
     }
 
     void stretchDiBits()
@@ -563,8 +465,8 @@ private:
     QTransform m_base;
     QRect m_target;
     DcState m_state;
-    std::vector<DcState> m_saved;
-    std::map<quint32, GdiObject> m_objects;
+    MetafileSavedStates<DcState> m_saved;
+    MetafileObjectTable m_objects;
     QPainterPath m_path;
     bool m_inPath = false;
     qsizetype m_record = 0;

@@ -1,18 +1,10 @@
 #include "platform/ole/metafile_text.h"
 
+#include "platform/ui/windows1252.h"
+
 QString MetafileText::ansi(const QByteArray& bytes)
 {
-    // Windows-1252: the characters 0x80 to 0x9F differ from Latin-1.
-    static const char16_t k80[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-        0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
-    QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b));
-    }
-    return text;
+    return Windows1252::decode(bytes);
 }
 
 QString MetafileText::symbol(const QByteArray& bytes)

@@ -15,107 +15,84 @@ namespace {
 
 // Picture sizes of documents are pixels at 96 per inch.
 constexpr int kPicturePixelsPerInch = 96;
-// Enough for every object of a long document and its copies; the oldest half goes when full.
-constexpr qsizetype kMaxCachedObjects = 4096;
-
-struct CachedPresentation {
+struct Presentation {
     QString className;
     OlePicture content;
     OlePicture icon;
     std::optional<QSize> contentExtent;
-    quint64 age = 0;
 };
 
-class PresentationCache {
+// The storages that live objects hold, each with what its check found (the class its
+// "\1CompObj" stream names) and the pictures its objects show: the stand-in's counterpart of
+// OLE's presentation cache. Opening a compound file costs far more than hashing and comparing its
+// bytes, and a copy of a live object (the clipboard, a lesson body) brings the same bytes again;
+// the key is kept as the block the copies share. An entry goes with the last object that holds
+// its storage, so a window open all day keeps nothing of the documents it has closed.
+class LiveStorages {
 public:
-    static PresentationCache& instance()
+    static LiveStorages& instance()
     {
-        static PresentationCache cache;
-        return cache;
-    }
-
-    void put(const QByteArray& storage, CachedPresentation entry)
-    {
-        if (m_entries.size() >= kMaxCachedObjects)
-            dropOldest();
-        entry.age = ++m_clock;
-        m_entries.insert(storage, entry);
-    }
-
-    const CachedPresentation* find(const QByteArray& storage) const
-    {
-        auto it = m_entries.constFind(storage);
-        return it == m_entries.constEnd() ? nullptr : &it.value();
-    }
-
-private:
-    void dropOldest()
-    {
-        const quint64 limit = m_clock - quint64(m_entries.size() / 2);
-        for (auto it = m_entries.begin(); it != m_entries.end();)
-            it = it.value().age <= limit ? m_entries.erase(it) : std::next(it);
-    }
-
-    QHash<QByteArray, CachedPresentation> m_entries;
-    quint64 m_clock = 0;
-};
-
-// Storages found valid, with the class their "\1CompObj" stream names. Opening a compound file
-// costs far more than hashing and comparing its bytes, and a copy of an object (the clipboard,
-// a lesson body) brings the same bytes again. The key is kept as the block the copies share.
-constexpr qsizetype kMaxKnownStorages = 4096;
-constexpr qsizetype kMaxKnownBytes = qsizetype(256) << 20;
-
-class KnownStorages {
-public:
-    static KnownStorages& instance()
-    {
-        static KnownStorages known;
-        return known;
+        static LiveStorages live;
+        return live;
     }
 
     struct Entry {
         QString className;
         std::optional<QByteArray> rootClassId;
-        quint64 age = 0;
+        std::optional<Presentation> presentation;
+        qsizetype users = 0;
     };
 
-    // The shared bytes and what is known of a valid storage; throws the OLE error for an invalid
-    // one.
-    std::pair<QByteArray, const Entry&> check(const QByteArray& storage)
+    struct Checked {
+        QByteArray shared;
+        QString className;
+        std::optional<QByteArray> rootClassId;
+    };
+
+    // What is known of a valid storage, with the bytes a live copy shares; a storage that no
+    // live object holds is checked and not remembered. Throws the OLE error for an invalid one.
+    Checked check(const QByteArray& storage) const
+    {
+        if (auto it = m_entries.constFind(storage); it != m_entries.constEnd())
+            return { it.key(), it->className, it->rootClassId };
+        auto summary = CompoundFile::summary(storage);
+        if (!summary)
+            OleError::raise(OleFailure::InvalidStorage);
+        return { storage, std::move(summary->progId), std::move(summary->rootClassId) };
+    }
+
+    // One more object holds the storage; returns its entry and the shared bytes. Throws the OLE
+    // error for an invalid storage (and remembers nothing then).
+    std::pair<QByteArray, Entry&> acquire(const QByteArray& storage)
     {
         auto it = m_entries.find(storage);
         if (it == m_entries.end()) {
             auto summary = CompoundFile::summary(storage);
             if (!summary)
                 OleError::raise(OleFailure::InvalidStorage);
-            if (m_entries.size() >= kMaxKnownStorages || m_bytes + storage.size() > kMaxKnownBytes)
-                dropOldest();
-            it = m_entries.insert(
-                storage, Entry { std::move(summary->progId), std::move(summary->rootClassId), 0 });
-            m_bytes += storage.size();
+            it = m_entries.insert(storage, Entry { std::move(summary->progId), std::move(summary->rootClassId), {}, 0 });
         }
-        it->age = ++m_clock;
+        ++it->users;
         return { it.key(), *it };
     }
 
-private:
-    void dropOldest()
+    void release(const QByteArray& storage)
     {
-        const quint64 limit = m_clock - quint64(m_entries.size() / 2);
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (it->age <= limit) {
-                m_bytes -= it.key().size();
-                it = m_entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        auto it = m_entries.find(storage);
+        if (it != m_entries.end() && --it->users <= 0)
+            m_entries.erase(it);
     }
 
+    Entry* find(const QByteArray& storage)
+    {
+        auto it = m_entries.find(storage);
+        return it == m_entries.end() ? nullptr : &*it;
+    }
+
+    qsizetype size() const { return m_entries.size(); }
+
+private:
     QHash<QByteArray, Entry> m_entries;
-    qsizetype m_bytes = 0;
-    quint64 m_clock = 0;
 };
 
 std::optional<QSize> extentOfPicture(const OlePicture& picture)
@@ -160,11 +137,12 @@ std::unique_ptr<OleObject> OleObject::createFromFile(const QString& fileName)
 
 std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
 {
-    auto [shared, known] = KnownStorages::instance().check(storage);
     std::unique_ptr<OleObject> object(new OleObject);
+    auto [shared, entry] = LiveStorages::instance().acquire(storage);
     object->m_storage = std::move(shared);
-    object->m_className = known.className;
-    if (const CachedPresentation* cached = PresentationCache::instance().find(storage)) {
+    object->m_holdsEntry = true;
+    object->m_className = entry.className;
+    if (const std::optional<Presentation>& cached = entry.presentation) {
         if (object->m_className.isEmpty())
             object->m_className = cached->className;
         object->m_content = cached->content;
@@ -174,15 +152,26 @@ std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
     return object;
 }
 
+OleObject::~OleObject()
+{
+    if (m_holdsEntry)
+        LiveStorages::instance().release(m_storage);
+}
+
+qsizetype OleObject::liveStorageCount()
+{
+    return LiveStorages::instance().size();
+}
+
 QByteArray OleObject::checkedStorage(const QByteArray& storage)
 {
-    return KnownStorages::instance().check(storage).first;
+    return LiveStorages::instance().check(storage).shared;
 }
 
 std::optional<QByteArray> OleObject::rootClassId(const QByteArray& storage)
 {
     try {
-        return KnownStorages::instance().check(storage).second.rootClassId;
+        return LiveStorages::instance().check(storage).rootClassId;
     } catch (const PlatformError&) {
         // An invalid storage may still name its class.
         return CompoundFile::rootClassId(storage);
@@ -231,5 +220,6 @@ void OleObject::doVerb(int verb) const
 
 void OleObject::rememberPictures() const
 {
-    PresentationCache::instance().put(m_storage, {m_className, m_content, m_icon, m_contentExtent, 0});
+    if (LiveStorages::Entry* entry = LiveStorages::instance().find(m_storage))
+        entry->presentation = Presentation { m_className, m_content, m_icon, m_contentExtent };
 }

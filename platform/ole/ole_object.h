@@ -19,13 +19,13 @@ class QRect;
 // and the pictures its cache holds for the content and the icon aspect. There are no object
 // servers here: an object cannot be opened and lists no verbs.
 //
-// Storages this process has checked lately are remembered with their class (a copy streamed
-// from one document into another is not opened a second time), and their copies share one block.
-//
-// The pictures live in a cache of this process keyed by the storage's bytes, the stand-in's
-// counterpart of OLE's presentation cache: an object loaded from a storage this process has
-// seen before (a copy streamed into another document) shows the same picture; any other shows
-// none until the caller draws its placeholder.
+// The storages of live objects are remembered with their class (a copy streamed from one
+// document into another while the first lives is not opened a second time), and their copies
+// share one block. The pictures live beside them, the stand-in's counterpart of OLE's
+// presentation cache keyed by the storage's bytes: an object loaded from a storage that a live
+// object holds (a copy streamed into another document) shows the same picture; any other shows
+// none until the caller draws its placeholder. A storage and its pictures are forgotten when the
+// last object holding it goes, so what is remembered never outgrows the live documents.
 class OleObject {
 public:
     struct Verb {
@@ -42,11 +42,17 @@ public:
     // Loads an object from its storage. Throws the OLE error for an invalid storage.
     static std::unique_ptr<OleObject> load(const QByteArray& storage);
     // The storage's bytes checked as load checks them: the OLE error for an invalid storage,
-    // else the same bytes, shared with every other copy of them this process checked lately.
+    // else the same bytes, shared with the copy a live object holds.
     static QByteArray checkedStorage(const QByteArray& storage);
     // The class id of the storage's root as CompoundFile::rootClassId gives it; a valid storage
-    // is checked and remembered on the way, so that loading it after a copy opens nothing.
+    // is checked on the way.
     static std::optional<QByteArray> rootClassId(const QByteArray& storage);
+    // How many distinct storages live objects hold (and so how many are remembered).
+    static qsizetype liveStorageCount();
+
+    ~OleObject();
+    OleObject(const OleObject&) = delete;
+    OleObject& operator=(const OleObject&) = delete;
 
     const QByteArray& storage() const { return m_storage; }
     QString className() const { return m_className; }
@@ -72,6 +78,7 @@ private:
     void rememberPictures() const;
 
     QByteArray m_storage;
+    bool m_holdsEntry = false; // counted among the users of m_storage's entry
     QString m_className;
     OlePicture m_content;
     OlePicture m_icon;

@@ -33,3 +33,36 @@ TEST(OleObject, DamagedStorageIsRefusedAlsoAfterItsIntactOriginal)
     flipped[0] = char(flipped[0] ^ 0xFF); // the signature
     EXPECT_THROW(OleObject::load(flipped), PlatformError);
 }
+
+TEST(OleObject, AStorageAndItsPicturesLeaveWithTheLastObjectHoldingThem)
+{
+    const QByteArray original = oletest::equationStorage("held for a while");
+    const qsizetype before = OleObject::liveStorageCount();
+    auto first = OleObject::load(original);
+    OlePicture icon;
+    icon.data = QByteArrayLiteral("not drawn here");
+    icon.sizePixels = QSize(20, 30);
+    first->setIconPicture(icon);
+    auto second = OleObject::load(QByteArray(original.constData(), original.size()));
+    EXPECT_EQ(OleObject::liveStorageCount(), before + 1);
+    EXPECT_EQ(second->picture(4).sizePixels, QSize(20, 30));
+
+    // While one holder lives, a copy still finds the shared bytes and the picture.
+    first.reset();
+    EXPECT_EQ(OleObject::liveStorageCount(), before + 1);
+    EXPECT_EQ(OleObject::checkedStorage(QByteArray(original.constData(), original.size())).constData(),
+        second->storage().constData());
+    EXPECT_EQ(OleObject::load(original)->picture(4).sizePixels, QSize(20, 30));
+
+    // With the last one gone nothing of the storage is kept: a new copy is its own and shows no
+    // picture, and checking bytes no object holds remembers nothing.
+    second.reset();
+    EXPECT_EQ(OleObject::liveStorageCount(), before);
+    const QByteArray copy(original.constData(), original.size());
+    EXPECT_EQ(OleObject::checkedStorage(copy).constData(), copy.constData());
+    EXPECT_TRUE(OleObject::rootClassId(copy).has_value());
+    EXPECT_EQ(OleObject::liveStorageCount(), before);
+    const auto again = OleObject::load(copy);
+    EXPECT_TRUE(again->picture(4).isEmpty());
+    EXPECT_EQ(again->storage().constData(), copy.constData());
+}

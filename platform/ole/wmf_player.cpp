@@ -1,7 +1,7 @@
 #include "platform/ole/wmf_player.h"
 
 #include "platform/ole/dib_image.h"
-#include "platform/ole/metafile_limits.h"
+#include "platform/ole/metafile_dc.h"
 #include "platform/ole/metafile_text.h"
 
 #include <QFont>
@@ -13,7 +13,6 @@
 #include <QTransform>
 #include <QtEndian>
 
-#include <variant>
 #include <vector>
 
 namespace {
@@ -21,7 +20,6 @@ namespace {
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 constexpr int kPlaceableSize = 22;
 constexpr int kHeaderSize = 18;
-constexpr int kMaxSavedStates = 256;
 
 enum Function : quint16 {
     kEof = 0x0000,
@@ -57,37 +55,10 @@ enum Function : quint16 {
     kStretchDib = 0x0F43,
 };
 
-struct PenObject {
-    QPen pen;
-};
-struct BrushObject {
-    QBrush brush;
-};
-struct FontObject {
-    QFont font;
-    int height = 0;
-    int escapement = 0; // tenths of a degree
-    bool symbol = false;
-};
-struct OtherObject {};
-using GdiObject = std::variant<std::monostate, PenObject, BrushObject, FontObject, OtherObject>;
-
-struct DcState {
-    QPen pen = QPen(Qt::black, 0);
-    QBrush brush = QBrush(Qt::white);
-    FontObject font;
-    QColor textColor = Qt::black;
-    int textAlign = 0;
-    bool winding = false;
-    QPointF position;
+struct DcState : MetafileDc {
     QPointF windowOrg;
     QSizeF windowExt;
 };
-
-QColor colorRef(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
 
 class Player {
 public:
@@ -110,7 +81,7 @@ public:
         const quint16 headerWords = u16(pos + 2);
         if ((type != 1 && type != 2) || headerWords != 9)
             return false;
-        m_objects.assign(u16(pos + 10), std::monostate());
+        m_objects.reset(u16(pos + 10));
         pos += kHeaderSize;
 
         m_target = target;
@@ -157,33 +128,15 @@ private:
         m_painter.setTransform(t);
     }
 
-    void addObject(GdiObject object)
-    {
-        for (auto& slot : m_objects)
-            if (std::holds_alternative<std::monostate>(slot)) {
-                slot = std::move(object);
-                return;
-            }
-    }
-
     void record(quint16 function)
     {
         switch (function) {
         case kSaveDC:
-            if (m_saved.size() < kMaxSavedStates)
-                m_saved.push_back(m_state);
+            m_saved.save(m_state);
             break;
         case kRestoreDC:
-            if (has(1)) {
-                int n = p(0);
-                if (n < 0)
-                    n = int(m_saved.size()) + n;
-                if (n >= 0 && n < int(m_saved.size())) {
-                    m_state = m_saved[std::size_t(n)];
-                    m_saved.resize(std::size_t(n));
-                    applyTransform();
-                }
-            }
+            if (has(1) && m_saved.restore(p(0), m_state))
+                applyTransform();
             break;
         case kSetWindowOrg:
             if (has(2)) {
@@ -199,7 +152,7 @@ private:
             break;
         case kSetTextColor:
             if (has(2))
-                m_state.textColor = colorRef(u32(m_record));
+                m_state.textColor = MetafileObjectTable::color(u32(m_record));
             break;
         case kSetTextAlign:
             if (has(1))
@@ -210,56 +163,35 @@ private:
                 m_state.winding = pu(0) == 2;
             break;
         case kCreatePenIndirect:
-            if (has(5)) {
-                const quint16 style = pu(0);
-                QPen pen(colorRef(u32(m_record + 6)), p(1));
-                pen.setCosmetic(p(1) <= 1);
-                switch (style & 0x0F) {
-                case 1: pen.setStyle(Qt::DashLine); break;
-                case 2: pen.setStyle(Qt::DotLine); break;
-                case 3: pen.setStyle(Qt::DashDotLine); break;
-                case 4: pen.setStyle(Qt::DashDotDotLine); break;
-                case 5: pen.setStyle(Qt::NoPen); break;
-                default: pen.setStyle(Qt::SolidLine); break;
-                }
-                addObject(PenObject{pen});
-            } else {
-                addObject(OtherObject{});
-            }
+            if (has(5))
+                m_objects.add(MetafileObjectTable::pen(pu(0), p(1), MetafileObjectTable::color(u32(m_record + 6))));
+            else
+                m_objects.add(MetafileOtherObject{});
             break;
         case kCreateBrushIndirect:
-            if (has(4)) {
-                const quint16 style = pu(0);
-                const QColor color = colorRef(u32(m_record + 2));
-                addObject(BrushObject{style == 1 ? QBrush(Qt::NoBrush)
-                                                 : QBrush(color, style == 2 ? Qt::DiagCrossPattern : Qt::SolidPattern)});
-            } else {
-                addObject(OtherObject{});
-            }
+            if (has(4))
+                m_objects.add(MetafileObjectTable::brush(pu(0), MetafileObjectTable::color(u32(m_record + 2))));
+            else
+                m_objects.add(MetafileOtherObject{});
             break;
         case kCreateFontIndirect:
-            addObject(createFont());
+            m_objects.add(createFont());
             break;
         case kCreatePalette:
         case kCreatePatternBrush:
         case kDibCreatePatternBrush:
         case kCreateRegion:
-            addObject(OtherObject{});
+            m_objects.add(MetafileOtherObject{});
             break;
         case kSelectObject:
-            if (has(1) && pu(0) < m_objects.size()) {
-                const GdiObject& object = m_objects[pu(0)];
-                if (const auto* pen = std::get_if<PenObject>(&object))
-                    m_state.pen = pen->pen;
-                else if (const auto* brush = std::get_if<BrushObject>(&object))
-                    m_state.brush = brush->brush;
-                else if (const auto* font = std::get_if<FontObject>(&object))
-                    m_state.font = *font;
+            if (has(1)) {
+                if (const MetafileObject* object = m_objects.find(pu(0)))
+                    m_state.select(*object);
             }
             break;
         case kDeleteObject:
-            if (has(1) && pu(0) < m_objects.size())
-                m_objects[pu(0)] = std::monostate();
+            if (has(1))
+                m_objects.remove(pu(0));
             break;
         case kMoveTo:
             if (has(2))
@@ -268,7 +200,7 @@ private:
         case kLineTo:
             if (has(2)) {
                 const QPointF to(p(1), p(0));
-                m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
+                m_state.applyPen(m_painter, m_target);
                 m_painter.drawLine(m_state.position, to);
                 m_state.position = to;
             }
@@ -277,7 +209,7 @@ private:
         case kEllipse:
             if (has(4)) {
                 const QRectF r(QPointF(p(3), p(2)), QPointF(p(1), p(0)));
-                m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
+                m_state.applyPen(m_painter, m_target);
                 m_painter.setBrush(m_state.brush);
                 if (function == kRectangle)
                     m_painter.drawRect(r.normalized());
@@ -289,10 +221,10 @@ private:
         case kPolyline:
             if (has(1)) {
                 const QPolygonF points = readPoints(1, pu(0));
-                m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
+                m_state.applyPen(m_painter, m_target);
                 if (function == kPolygon) {
                     m_painter.setBrush(m_state.brush);
-                    m_painter.drawPolygon(points, m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
+                    m_painter.drawPolygon(points, m_state.fillRule());
                 } else {
                     m_painter.drawPolyline(points);
                 }
@@ -327,31 +259,19 @@ private:
         }
     }
 
-    FontObject createFont()
+    MetafileFont createFont()
     {
-        FontObject object;
         if (!has(9))
-            return object;
-        object.height = p(0);
-        object.escapement = p(2);
-        const int weight = p(4);
-        const quint8 italic = quint8(m_data[m_record + 10]);
-        const quint8 underline = quint8(m_data[m_record + 11]);
-        const quint8 strikeOut = quint8(m_data[m_record + 12]);
-        const quint8 charset = quint8(m_data[m_record + 13]);
+            return {};
+        // LOGFONT in 16-bit fields: height, width, escapement, orientation, weight, then bytes
+        // for italic, underline, strike-out and charset, four more, then the face name.
         const qsizetype nameStart = m_record + 18;
         QByteArray name = m_data.mid(nameStart, std::min<qsizetype>(32, m_recordEnd - nameStart));
         if (const qsizetype zero = name.indexOf('\0'); zero >= 0)
             name.truncate(zero);
-        QFont font(MetafileText::ansi(name));
-        font.setPixelSize(std::max(1, std::abs(int(object.height))));
-        font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
-        font.setItalic(italic != 0);
-        font.setUnderline(underline != 0);
-        font.setStrikeOut(strikeOut != 0);
-        object.symbol = charset == 2;
-        object.font = font;
-        return object;
+        return MetafileObjectTable::font(MetafileText::ansi(name), std::max(1, std::abs(int(p(0)))), p(2), p(4),
+            m_data[m_record + 10] != 0, m_data[m_record + 11] != 0, m_data[m_record + 12] != 0,
+            quint8(m_data[m_record + 13]));
     }
 
     QPolygonF readPoints(qsizetype firstWord, qsizetype count)
@@ -373,7 +293,7 @@ private:
         if (!has(1 + polygons))
             return;
         QPainterPath path;
-        path.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        path.setFillRule(m_state.fillRule());
         qsizetype word = 1 + polygons;
         for (qsizetype i = 0; i < polygons; ++i) {
             const qsizetype count = pu(1 + i);
@@ -384,7 +304,7 @@ private:
             path.closeSubpath();
             word += count * 2;
         }
-        m_painter.setPen(MetafileLimits::boundedPen(m_state.pen, m_painter.transform(), m_target));
+        m_state.applyPen(m_painter, m_target);
         m_painter.setBrush(m_state.brush);
         m_painter.drawPath(path);
     }
@@ -417,49 +337,8 @@ private:
 
     void drawText(QPointF at, const QByteArray& bytes, const std::vector<int>& dx)
     {
-        const bool updateCp = m_state.textAlign & 1;
-        if (updateCp)
-            at = m_state.position;
         const QString text = m_state.font.symbol ? MetafileText::symbol(bytes) : MetafileText::ansi(bytes);
-        if (!MetafileLimits::textDrawable(m_painter.transform(), m_state.font.font.pixelSize(), m_target))
-            return;
-        m_painter.save();
-        m_painter.setFont(m_state.font.font);
-        m_painter.setPen(m_state.textColor);
-        const QFontMetricsF metrics(m_state.font.font, m_painter.device());
-        qreal width = 0;
-        if (dx.size() == std::size_t(text.size()))
-            for (const int d : dx)
-                width += d;
-        else
-            width = metrics.horizontalAdvance(text);
-        m_painter.translate(at);
-        if (m_state.font.escapement != 0)
-            m_painter.rotate(-qreal(m_state.font.escapement) / 10);
-        qreal x = 0;
-        const int horizontal = m_state.textAlign & 6;
-        if (horizontal == 6)
-            x = -width / 2;
-        else if (horizontal == 2)
-            x = -width;
-        qreal y = 0;
-        const int vertical = m_state.textAlign & 24;
-        if (vertical == 0)
-            y = metrics.ascent(); // top
-        else if (vertical == 8)
-            y = -metrics.descent(); // bottom
-        if (dx.size() == std::size_t(text.size())) {
-            qreal cx = x;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                m_painter.drawText(QPointF(cx, y), QString(text[i]));
-                cx += dx[std::size_t(i)];
-            }
-        } else {
-            m_painter.drawText(QPointF(x, y), text);
-        }
-        m_painter.restore();
-        if (updateCp)
-            m_state.position = at + QPointF(width, 0);
+        m_state.drawText(m_painter, m_target, at, text, dx);
     }
 
     void drawDib(const QRectF& dest, const QRectF& source, qsizetype dibStart)
@@ -479,8 +358,8 @@ private:
     QPainter& m_painter;
     QRect m_target;
     DcState m_state;
-    std::vector<DcState> m_saved;
-    std::vector<GdiObject> m_objects;
+    MetafileSavedStates<DcState> m_saved;
+    MetafileObjectTable m_objects;
     qsizetype m_record = 0;
     qsizetype m_recordEnd = 0;
 };

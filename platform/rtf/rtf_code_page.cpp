@@ -1,5 +1,7 @@
 #include "platform/rtf/rtf_code_page.h"
 
+#include "platform/ui/windows1252.h"
+
 #include <iconv.h>
 
 #include <map>
@@ -106,6 +108,12 @@ RtfCodePage::RtfCodePage(int number) : m_number(number)
         m_single[b] = static_cast<char16_t>(b);
     if (number == kSymbol)
         return;
+    if (number == 1252) {
+        // The program's own table: the same bytes on every system, without the C library.
+        for (unsigned b = 0x80; b < 256; ++b)
+            m_single[b] = Windows1252::toUnicode(quint8(b)).unicode();
+        return;
+    }
     iconv_t cd = iconv_open("UTF-16LE", iconvName(number));
     if (cd == reinterpret_cast<iconv_t>(-1))
         return; // the C library lacks it: bytes stay Latin-1

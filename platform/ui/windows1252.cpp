@@ -1,4 +1,4 @@
-#include "platform/dataset/windows1252.h"
+#include "platform/ui/windows1252.h"
 
 #include <array>
 
@@ -47,6 +47,11 @@ QChar Windows1252::toUnicode(quint8 byte)
     if (byte >= 0x80 && byte < 0xA0)
         return QChar(kHigh[byte - 0x80]);
     return QChar(char16_t(byte));
+}
+
+bool Windows1252::defines(quint8 byte)
+{
+    return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
 }
 
 std::optional<quint8> Windows1252::fromUnicode(char16_t ch)
