@@ -43,7 +43,14 @@ QByteArray sha256(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// SHA-256 of the storages of the containers of a document, in item order.
+// A storage's streams besides the presentation stream a container adds: what the source
+// brought, byte for byte.
+QByteArray streamsHash(const QByteArray& storage)
+{
+    return sha256(oletest::streamsBesidesPresentation(storage).join(u'\n').toUtf8());
+}
+
+// The streams of the storages of the containers of a document, in item order.
 QList<QByteArray> containerHashes(const RichDocument& document)
 {
     QList<QByteArray> hashes;
@@ -52,7 +59,7 @@ QList<QByteArray> containerHashes(const RichDocument& document)
         if (item.styleNo != rvsComponent)
             continue;
         const auto* container = dynamic_cast<const TOleContainer*>(item.control.get());
-        hashes.append(container && container->hasObject() ? sha256(container->storageImage()) : QByteArray("?"));
+        hashes.append(container && container->hasObject() ? streamsHash(container->storageImage()) : QByteArray("?"));
     }
     return hashes;
 }
@@ -121,7 +128,7 @@ TEST_F(EmbeddedObjectsRoad, FormulaObjectsTravelIntoTheLessonBodiesWithTheirNati
     // RE: a control item in place of every picture, each insertion one undo step.
     QList<QByteArray> expected;
     for (const QByteArray& native : natives)
-        expected.append(sha256(native));
+        expected.append(streamsHash(native));
     EXPECT_EQ(containerHashes(m_form.RE->document()), expected);
     for (int i = 0; i < m_form.RE->itemCount(); ++i)
         EXPECT_NE(m_form.RE->itemStyle(i), rvsPicture) << i;

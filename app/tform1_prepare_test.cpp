@@ -150,7 +150,9 @@ TEST_F(PrepareDocument, EveryObjectBecomesALiveContainerAlsoSideBySide)
     ASSERT_EQ(storages.size(), 5);
     const char* natives[] = {"eins", "zwei", "drei", "vier", "fuenf"};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(storages[i], oletest::equationStorage(natives[i])) << natives[i];
+        EXPECT_EQ(oletest::streamsBesidesPresentation(storages[i]),
+            oletest::streamsBesidesPresentation(oletest::equationStorage(natives[i])))
+            << natives[i];
     EXPECT_EQ(countItems(form.RE->document(), rvsPicture), 0);
     EXPECT_FALSE(form.RE->document().plainText().contains(QStringLiteral("°@")));
     EXPECT_FALSE(form.Editor->document()->toPlainText().contains(QStringLiteral("°@")));

@@ -2,7 +2,8 @@
 // (1,000 tasks with pictures, tables and formula objects) beside `soffice --headless
 // --convert-to odt` of the same file, the peak memory of the export (whole, and beyond what the
 // same export of a one-task document needs, which is mostly the Qt process itself), and the
-// same road on a document ten times as long.
+// same road on a document ten times as long, and `pultimp-cli check` of the document beside its
+// export.
 //
 //   cli_bench [--tasks N] [--runs N] [--compare PULTIMP-CLI] [--no-soffice] [--write FILE]
 //   (--runs: best of N runs of each export, default 3; --compare: the same figures for
@@ -171,6 +172,13 @@ int main(int argc, char** argv)
         };
         const RunResult baseline = best(tiny, runs);
         const RunResult road = best(small, runs);
+        // The dry run of the same document, which is to take no longer than the export.
+        RunResult check = runMeasured(program, {QStringLiteral("check"), small}, wordImport);
+        for (int i = 1; i < runs; ++i) {
+            const RunResult again = runMeasured(program, {QStringLiteral("check"), small}, wordImport);
+            if (again.status == check.status && again.seconds < check.seconds)
+                check = again;
+        }
         const RunResult road10 = best(large, runs); // best against best: one run alone swings by a second
         roads.push_back(road);
         const double baseMb = baseline.peakKilobytes * 1024.0 / 1e6;
@@ -186,6 +194,8 @@ int main(int argc, char** argv)
         std::printf("  export, one task: %7.3f s  exit %d  peak %.1f MB\n", baseline.seconds, baseline.status, baseMb);
         std::printf("  export:           %7.3f s  exit %d  %s (goal < 5 x)\n", road.seconds, road.status,
                     qPrintable(peakText(road, smallMb)));
+        std::printf("  check:            %7.3f s  exit %d  peak %.1f MB; check / export %.2f (goal <= 1)\n",
+                    check.seconds, check.status, check.peakKilobytes * 1024.0 / 1e6, check.seconds / road.seconds);
         std::printf("  export x10:       %7.3f s  exit %d  %s; time ratio %.2f (goal <= 11)\n", road10.seconds,
                     road10.status, qPrintable(peakText(road10, largeMb)), road10.seconds / road.seconds);
     }

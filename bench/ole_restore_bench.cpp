@@ -5,6 +5,7 @@
 #include "platform/ole/ole_test_objects.h"
 #include "platform/richview/component_stream.h"
 #include "platform/richview/rich_view_editor.h"
+#include "platform/richview/test_fixtures.h"
 #include "platform/ui/scripted_ui.h"
 #include "prepare/restore_embedded_object.h"
 
@@ -14,18 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-class HostedEditor : public RichViewEditor {
-public:
-    HostedEditor(RVStyle& style, QWidget* host) : RichViewEditor(style), m_host(host) {}
-    QWidget* hostWidget() const override { return m_host; }
-
-private:
-    QWidget* m_host;
-};
-
-} // namespace
+using rvtest::HostedEditor;
 
 int main(int argc, char** argv)
 {

@@ -75,6 +75,7 @@ void ExportRun::runPasses()
     ProtectSymbolFonts(m_c.RE);
 
     TaskSplitter splitter(m_c.RE, m_c.REL, m_c.RER, m_c.ui, m_c.setPanel1Caption);
+    splitter.setObserver(m_c.observer);
     while (running) {
         if (m_c.QDX.recordCount() > 0 && m_state.TaskStart == 0)
             m_c.QDX.emptyDataSet();

@@ -9,6 +9,7 @@
 class ClientDataSet;
 class QWidget;
 class RichViewEditor;
+class SplitterObserver;
 class Ui;
 
 // What the export command works on: TForm1's and Form2's components, borrowed for one command.
@@ -25,6 +26,7 @@ struct ExportRunComponents {
     Ui& ui;
     std::function<bool()> storeLesson; // StoreLesson of the pair in REL/RER; false: not stored
     std::function<bool()> writeExportFile; // WriteExportFile; false: nothing written (cancelled)
+    SplitterObserver* observer = nullptr; // told what the splitter decides; the export has none
 };
 
 // What one export command came to, as it reports it to whoever acts on it (pultimp-cli's exit

@@ -7,6 +7,7 @@
 #include "store/lesson_table.h"
 #include "store/test_document.h"
 
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
             .storeLesson =
                 [this, user, subject]() {
                     ++stores;
-                    if (failingStores)
+                    if (failingStores || (failAtTask >= 0 && state.TaskNumber == failAtTask))
                         throw PlatformError(QStringLiteral("kaputt"));
                     if (stores > 50)
                         throw PlatformError(QStringLiteral("endless run"));
@@ -66,7 +67,9 @@ protected:
                 },
             .writeExportFile = [this]() { ++exportFiles; return true; },
         };
-        ExportRun(std::move(components), state).ExportBtnClick();
+        ExportRun run(std::move(components), state);
+        const auto keep = qScopeGuard([&] { outcome = run.outcome(); });
+        run.ExportBtnClick();
     }
 
     // Records of an earlier run.
@@ -91,6 +94,8 @@ protected:
     QString caption;
     int stores = 0;
     bool failingStores = false;
+    int failAtTask = -1; // the store of this task throws
+    ExportOutcome outcome;
     int exportFiles = 0;
 };
 
@@ -188,12 +193,56 @@ TEST_F(ExportRunTest, AnswerNoKeepsTheTableForTheNextRunToEmpty)
     click();
     EXPECT_EQ(exportFiles, 0);
     EXPECT_EQ(table.QDX.recordCount(), 3);
+    EXPECT_FALSE(outcome.fileWritten);
 
+    // Other task numbers make other keys: only the emptying leaves just the second run's two.
+    testdoc::load(RE, { "aufgabe=4", "D", "l\u00f6sung=4", "d", "aufgabe=5", "E", "l\u00f6sung=5", "e" });
     ui.log.clear();
     click();
-    EXPECT_EQ(table.QDX.recordCount(), 3);
-    EXPECT_TRUE(ui.log.contains(question(3)));
+    EXPECT_EQ(table.QDX.recordCount(), 2);
+    EXPECT_TRUE(ui.log.contains(question(2)));
     EXPECT_EQ(exportFiles, 1);
+    EXPECT_TRUE(outcome.fileWritten);
+}
+
+TEST_F(ExportRunTest, OrderErrorAfterStoredPairsAsksNothing)
+{
+    // The stray solution marker closes the first solution; the next call finds no task.
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a", "l\u00f6sung=1", "x" });
+    ui.confirmAnswers = { true };
+    click();
+    EXPECT_EQ(table.QDX.recordCount(), 1);
+    EXPECT_TRUE(ui.log.contains(kOrderMessage));
+    EXPECT_EQ(ui.log.filter(QStringLiteral("confirm:")).size(), 0);
+    EXPECT_FALSE(ui.log.contains(QStringLiteral("beep")));
+    EXPECT_EQ(exportFiles, 0);
+    EXPECT_EQ(outcome.end, ExportOutcome::End::Stopped);
+    EXPECT_TRUE(outcome.stoppedAtTask.isEmpty());
+}
+
+TEST_F(ExportRunTest, AStopLeftFromAnEarlierRunDoesNotStopTheNext)
+{
+    state.StopRun = true;
+    testdoc::load(RE, kThreePairs);
+    ui.confirmAnswers = { true };
+    click();
+    EXPECT_EQ(table.QDX.recordCount(), 3);
+    EXPECT_EQ(outcome.end, ExportOutcome::End::Complete);
+}
+
+TEST_F(ExportRunTest, AnErrorInTheLastPassStillAsksWhenPairsWereStored)
+{
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=2", "B", "l\u00f6sung=2", "b" });
+    failAtTask = 2;
+    ui.confirmAnswers = { true };
+    EXPECT_THROW(click(), PlatformError);
+    // The end of the document was reached, one record is stored and a task number was found.
+    EXPECT_TRUE(ui.log.contains(question(1)));
+    EXPECT_EQ(exportFiles, 1);
+    EXPECT_FALSE(ui.busy());
+    EXPECT_EQ(outcome.end, ExportOutcome::End::Failed);
+    EXPECT_EQ(outcome.stoppedAtTask, QStringLiteral("2"));
+    EXPECT_TRUE(outcome.fileWritten);
 }
 
 TEST_F(ExportRunTest, ErrorEndsTheRunAndTheNextCommandResumes)

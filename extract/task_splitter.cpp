@@ -1,6 +1,7 @@
 #include "extract/task_splitter.h"
 
 #include "extract/marker_text.h"
+#include "extract/splitter_observer.h"
 #include "platform/richview/rich_document.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/ui.h"
@@ -35,6 +36,14 @@ void TaskSplitter::copyRange(int first, int last, RichViewEditor& target)
     m_RE.selectRange(first, 0, last, m_RE.offsetAfter(last));
     m_RE.copy();
     target.paste();
+    if (m_observer)
+        m_observer->rangeCopied(first, last, &target == &m_REL);
+}
+
+void TaskSplitter::closeRange(int markerItem)
+{
+    if (m_observer)
+        m_observer->rangeClosed(markerItem);
 }
 
 std::uint8_t TaskSplitter::itemKind(int k)
@@ -93,6 +102,7 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                         copyRange(rangeFirst, rangeLast, m_REL);
                     state.TaskStart = k; // the next call reads this marker again
                     scan = ScanState::Idle;
+                    closeRange(k);
                     break;
                 }
                 if (taskMarker) {
@@ -100,6 +110,8 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                     state.TaskNumberText = MarkerText::readTaskNumber(m_RE.document().item(k).text);
                     state.TaskStart = k + 1;
                     scan = ScanState::InTask;
+                    if (m_observer)
+                        m_observer->taskOpened(k);
                 }
             } else if (scan == ScanState::InTask && (kind & kContent)) {
                 extendRange(k);
@@ -132,6 +144,7 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                         if (rangeFirst < k)
                             copyRange(rangeFirst, rangeLast, m_RER);
                         scan = ScanState::Idle;
+                        closeRange(k);
                         break;
                     }
                     if (kind & kSolutionMarker) {
@@ -140,15 +153,20 @@ void TaskSplitter::SplitNextPair(SplitterState& state)
                             if (rangeFirst < k)
                                 copyRange(rangeFirst, rangeLast, m_RER);
                             scan = ScanState::Idle;
+                            closeRange(k);
                             break;
                         }
                         if (!m_RE.document().item(k).text.contains(state.TaskNumberText)) {
                             noSolution = true;
+                            if (m_observer)
+                                m_observer->solutionRefused(k);
                             break;
                         }
                         rangeFirst = kNoContent;
                         scan = ScanState::InSolution;
                         state.SolutionStart = k + 1;
+                        if (m_observer)
+                            m_observer->solutionOpened(k);
                     } else if (scan == ScanState::InSolution && (kind & kContent)) {
                         extendRange(k);
                     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class RichViewEditor;
+class SplitterObserver;
 class Ui;
 
 // Cuts the working document RE, one task and its solution per call, into the task editor REL and
@@ -31,11 +32,15 @@ public:
     // positions then keep what the call had reached, and REL and RER are formatted as always.
     void SplitNextPair(SplitterState& state);
 
+    // Told what each call decides; null (the default) for none. Borrowed.
+    void setObserver(SplitterObserver* observer) { m_observer = observer; }
+
 private:
     enum class ScanState { Idle, InTask, InSolution };
 
     // Copies items first..last of RE, both whole, into the (empty) receiving editor.
     void copyRange(int first, int last, RichViewEditor& target);
+    void closeRange(int markerItem);
     // What the searches ask of item k of RE (kTaskMarker, kSolutionMarker, kContent), worked out
     // once per item: the task search and the solution search both walk every item.
     std::uint8_t itemKind(int k);
@@ -46,6 +51,7 @@ private:
     RichViewEditor& m_RER;
     Ui& m_ui;
     std::function<void(const QString&)> m_setPanel1Caption;
+    SplitterObserver* m_observer = nullptr;
     // The solution search found no solution marker from this item to the end of RE (then of
     // m_scannedItemCount items); -1 when unknown.
     int m_noSolutionMarkerFrom = -1;

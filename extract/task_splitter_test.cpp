@@ -1,6 +1,7 @@
 #include "extract/task_splitter.h"
 
 #include "extract/marker_text.h"
+#include "extract/splitter_observer.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/platform_error.h"
 #include "platform/ui/scripted_ui.h"
@@ -198,6 +199,57 @@ TEST(TaskSplitterState, CallWithoutTaskLeavesSentinelAndEmptyEditors)
     EXPECT_EQ(caption, QStringLiteral("Aufgabe Nr. 5"));
     EXPECT_EQ(REL.itemCount(), 0);
     EXPECT_FALSE(REL.modified());
+}
+
+TEST(TaskSplitterState, EveryCallBeginsWithStopRunClear)
+{
+    RVStyle RS, RSL, RSR;
+    RichViewEditor RE(RS), REL(RSL), RER(RSR);
+    ScriptedUi ui;
+    TaskSplitter splitter(RE, REL, RER, ui, [](const QString&) {});
+    // A stop left by the call before: a pair found now, or a conversion error, leaves it clear.
+    testdoc::load(RE, { "aufgabe=1", "A", "l\u00f6sung=1", "a", "aufgabe=", "B" });
+    SplitterState state;
+    state.StopRun = true;
+    splitter.SplitNextPair(state);
+    EXPECT_FALSE(state.StopRun);
+    EXPECT_EQ(state.TaskNumber, 1);
+    state.StopRun = true;
+    EXPECT_THROW(splitter.SplitNextPair(state), PlatformError);
+    EXPECT_FALSE(state.StopRun);
+}
+
+// The events name the items the splitter decides on, in the order it decides.
+class EventLog : public SplitterObserver {
+public:
+    void taskOpened(int item) override { events.append(QStringLiteral("task %1").arg(item)); }
+    void solutionOpened(int item) override { events.append(QStringLiteral("solution %1").arg(item)); }
+    void rangeClosed(int item) override { events.append(QStringLiteral("closed %1").arg(item)); }
+    void rangeCopied(int first, int last, bool task) override
+    {
+        events.append(QStringLiteral("%1 %2-%3").arg(task ? "REL" : "RER").arg(first).arg(last));
+    }
+    void solutionRefused(int item) override { events.append(QStringLiteral("refused %1").arg(item)); }
+    QStringList events;
+};
+
+TEST(TaskSplitterObserver, IsToldTheMarkersAndRangesOfEachCall)
+{
+    RVStyle RS, RSL, RSR;
+    RichViewEditor RE(RS), REL(RSL), RER(RSR);
+    ScriptedUi ui;
+    TaskSplitter splitter(RE, REL, RER, ui, [](const QString&) {});
+    EventLog log;
+    splitter.setObserver(&log);
+    // All tasks first, then the solutions; the second solution's marker does not fit.
+    testdoc::load(RE, { "Titel", "aufgabe=1", "A", "", "A2", "aufgabe=2", "B", "l\u00f6sung=1", "C", "l\u00f6sung=3", "D" });
+    SplitterState state;
+    splitter.SplitNextPair(state);
+    EXPECT_EQ(log.events.join(u','), QStringLiteral("task 1,REL 2-4,closed 5,solution 7,RER 8-8,closed 9"));
+    log.events.clear();
+    splitter.SplitNextPair(state);
+    EXPECT_EQ(log.events.join(u','), QStringLiteral("task 5,REL 6-6,closed 7,refused 9"));
+    EXPECT_TRUE(state.StopRun);
 }
 
 struct NumberCase {

@@ -13,6 +13,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -114,15 +117,18 @@ TEST_F(OleContainerTest, DataRoundTripKeepsStorageAndAspect)
         ASSERT_GE(data.size(), 12);
         EXPECT_EQ(data.left(4), QByteArray("BDOC"));
         EXPECT_EQ(qFromLittleEndian<qint32>(data.constData() + 4), aspect);
-        EXPECT_EQ(qFromLittleEndian<quint32>(data.constData() + 8), quint32(object.storage.size()));
-        EXPECT_EQ(data.mid(12), object.storage); // kept byte for byte, also through CopyOnSave
+        EXPECT_EQ(qFromLittleEndian<quint32>(data.constData() + 8), quint32(source->storageImage().size()));
+        // Kept byte for byte, also through CopyOnSave: the storage that came, with the
+        // presentation stream the container added.
+        EXPECT_EQ(data.mid(12), source->storageImage());
+        EXPECT_EQ(oletest::streamsBesidesPresentation(source->storageImage()), oletest::streamsBesidesPresentation(object.storage));
 
         TOleContainer copy(&window);
         load(copy, data);
         EXPECT_TRUE(copy.hasObject());
         EXPECT_EQ(copy.DrawAspect(), aspect);
         EXPECT_EQ(copy.Iconic(), aspect == 4);
-        EXPECT_EQ(copy.storageImage(), object.storage);
+        EXPECT_EQ(copy.storageImage(), source->storageImage());
         EXPECT_EQ(copy.oleObject()->className(), QStringLiteral("Equation.3"));
         source->setCopyOnSave(false);
         EXPECT_EQ(saved(*source), data);
@@ -482,4 +488,73 @@ TEST_F(OleContainerTest, StreamedCopyShowsThePictureOfItsStorage)
     EXPECT_TRUE(stranger.hasObject());
     EXPECT_TRUE(stranger.oleObject()->picture(1).isEmpty());
     EXPECT_EQ(stranger.oleObject()->className(), QStringLiteral("Equation.3"));
+}
+
+// A container written here and read back by another process, which has never seen the object:
+// what it draws comes from the presentation stream in the storage, not from this process.
+namespace {
+
+const char* const kFreshProcessFile = "PULTIMP_FRESH_PROCESS_DATA";
+
+// Where the container's picture shows: the formula metafile's fill, away from its text.
+QColor drawnCorner(TOleContainer& container)
+{
+    QImage image(container.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    container.render(&image);
+    return image.pixelColor(2, 2);
+}
+
+} // namespace
+
+TEST(OleContainerFreshProcessTest, ReadBackInAFreshProcessItDrawsFromThePresentationStream)
+{
+    if (qEnvironmentVariableIsSet(kFreshProcessFile))
+        GTEST_SKIP() << "the writing side";
+    QWidget window;
+    OleClipboardObject object = oletest::equationObject("in einem anderen Prozess");
+    object.presentation = {"wmf", oletest::formulaMetafile(Qt::magenta), QSize(48, 20)};
+    oletest::putOnClipboard(object);
+    TOleContainer container(&window);
+    container.setBorderStyle(bsNone);
+    container.setSizeMode(smAutoSize);
+    container.PasteObject();
+    ASSERT_TRUE(container.hasObject());
+    ASSERT_EQ(drawnCorner(container), QColor(Qt::magenta));
+
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.bin"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        container.SaveData(out);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kFreshProcessFile), file);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=OleContainerFreshProcessTest.TheReadingSide")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST(OleContainerFreshProcessTest, TheReadingSide)
+{
+    const QString file = qEnvironmentVariable(kFreshProcessFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "run by the test above in a process of its own";
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QWidget window;
+    TOleContainer container(&window);
+    container.setBorderStyle(bsNone);
+    container.setSizeMode(smAutoSize);
+    container.LoadData(in);
+    ASSERT_TRUE(container.hasObject());
+    EXPECT_EQ(container.ViewSize(), QSize(1270, 529));
+    EXPECT_EQ(container.size(), QSize(48, 20));
+    EXPECT_EQ(drawnCorner(container), QColor(Qt::magenta));
 }

@@ -2,13 +2,18 @@
 
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rich_view_editor.h"
+#include "platform/rtf/embedded_object.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QList>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
+
+#include <optional>
 
 const QString PreparationPass::kObjectMarker = QStringLiteral("°@");
 
@@ -67,17 +72,49 @@ void PreparationPass::run()
     m_re.selectRange(0, 1, 0, 1);
 }
 
+bool PreparationPass::isInTableCell(int position) const
+{
+    QTextCursor cursor(m_editor.sourceDocument());
+    cursor.setPosition(position);
+    return cursor.currentTable() != nullptr;
+}
+
+int PreparationPass::markerPlace(int p, bool afterObject) const
+{
+    if (p == 0)
+        return 0;
+    if (afterObject)
+        return p; // the character before is an object with a marker of its own
+    const QTextDocument* document = m_editor.sourceDocument();
+    if (document->findBlock(p).position() == p) {
+        // At the end of the previous paragraph -- unless that paragraph is a table cell's, where
+        // no search would find the marker.
+        return isInTableCell(p - 1) ? p : p - 1;
+    }
+    // In front of the preceding character where that character and the marker make one text
+    // item in RE; else (a change of format, a picture) directly in front of the object, so that
+    // nothing stands between the marker and the object's picture.
+    if (document->characterAt(p - 1) != QChar::ObjectReplacementCharacter
+        && m_editor.insertionFormat(p - 1) == m_editor.insertionFormat(p))
+        return p - 1;
+    return p;
+}
+
 QList<int> PreparationPass::markEmbeddedObjects()
 {
     const EditBlock block(m_editor);
-    QList<int> objects = m_editor.embeddedObjectPositions();
+    // An object in a table cell stays a picture: RE's search does not look into cells, so a
+    // marker there would be found by no search and take the next object's place in the order.
+    QList<int> objects;
+    for (const int p : m_editor.embeddedObjectPositions())
+        if (!isInTableCell(p))
+            objects.append(p);
+    QList<int> places(objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        places[i] = markerPlace(objects[i], i > 0 && objects[i - 1] == objects[i] - 1);
     // From the end towards the start, so that a marker never moves an object still to come.
-    for (qsizetype i = objects.size() - 1; i >= 0; --i) {
-        const int p = objects[i];
-        const bool afterObject = i > 0 && objects[i - 1] == p - 1;
-        const int markerAt = p == 0 ? 0 : (afterObject ? p : p - 1);
-        m_editor.replaceRange(markerAt, 0, kObjectMarker);
-    }
+    for (qsizetype i = objects.size() - 1; i >= 0; --i)
+        m_editor.replaceRange(places[i], 0, kObjectMarker);
     // Each object's own marker and those of the objects before it stand in front of it, the
     // later ones behind it: the document need not be walked again to know where they are now.
     const int markerLength = int(kObjectMarker.size());
@@ -88,28 +125,78 @@ QList<int> PreparationPass::markEmbeddedObjects()
 
 int PreparationPass::pairObjectsWithPictures()
 {
-    return pairObjectsWithPictures(m_editor.embeddedObjectPositions());
+    QList<int> objects;
+    for (const int p : m_editor.embeddedObjectPositions())
+        if (!isInTableCell(p))
+            objects.append(p);
+    return pairObjectsWithPictures(objects);
+}
+
+QList<int> PreparationPass::searchableMarkers() const
+{
+    // The markers RE's search meets, in its order: none in a table cell, and only those whose
+    // two characters are one text (one format, as every marker of the pass is), since a search
+    // finds nothing across two items of RE.
+    QList<int> markers;
+    for (const int q : markerPositions())
+        if (!isInTableCell(q) && m_editor.insertionFormat(q + 1) == m_editor.insertionFormat(q + 2))
+            markers.append(q);
+    return markers;
+}
+
+bool PreparationPass::isOwnPicture(int item, const EmbeddedObject& object) const
+{
+    const std::shared_ptr<const RichPicture>& picture = m_re.document().item(item).picture();
+    return picture && picture->format == object.pictureFormat && picture->data == object.pictureData;
 }
 
 int PreparationPass::pairObjectsWithPictures(const QList<int>& objects)
 {
+    // Which object each marker that RE's search meets stands for: an object's marker is the
+    // last one in front of it (nothing else fits between them); the others, such as "°@" typed
+    // in the source, stand for none and are only deleted.
+    const QList<int> markers = searchableMarkers();
+    QList<int> objectOfMarker(markers.size(), -1);
+    {
+        qsizetype m = 0;
+        for (qsizetype j = 0; j < objects.size(); ++j) {
+            qsizetype last = -1;
+            for (; m < markers.size() && markers[m] < objects[j]; ++m)
+                last = m;
+            if (last >= 0)
+                objectOfMarker[last] = int(j);
+        }
+    }
     int paired = 0;
-    for (const int b : objects) {
-        if (b < 1)
-            continue; // the walk starts at 1; after marking no object stands at 0
+    for (qsizetype m = 0; m < markers.size(); ++m) {
         // The search starts at the caret, which a failed search does not move: every later one
         // would fail the same way.
         if (!m_re.searchText(kObjectMarker))
             break;
         m_re.deleteSelection();
-        const int m = m_re.selectionBounds().endItem;
+        if (objectOfMarker[m] < 0)
+            continue;
+        const int b = objects[objectOfMarker[m]];
+        const std::optional<EmbeddedObject> object = m_editor.embeddedObjectAt(b);
+        if (!object)
+            continue;
+        const int mItem = m_re.selectionBounds().endItem;
         for (int i = 1; i <= kLookAhead; ++i) {
-            const int k = m + i;
-            if (k >= m_re.itemCount() - 1)
-                continue; // the last item is never examined
+            const int k = mItem + i;
+            if (k >= m_re.itemCount())
+                break;
             m_re.selectRange(k, 0, k, 999);
             const int style = m_re.currentItemStyle();
             if (style == rvsPicture) {
+                // Only the object's own picture is replaced; another one stays as it is.
+                if (!isOwnPicture(k, *object))
+                    continue;
+                // A marker that began a paragraph leaves an empty text item there: the
+                // container takes its place too.
+                const RichItem& markerItem = m_re.document().item(mItem);
+                if (k == mItem + 1 && markerItem.isText() && markerItem.text.isEmpty() && markerItem.paragraphStart
+                    && !m_re.document().item(k).paragraphStart)
+                    m_re.selectRange(mItem, 1, k, 1);
                 m_editor.copyRangeToClipboard(b, 1);
                 if (m_restoreEmbeddedObject)
                     m_restoreEmbeddedObject();

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+struct EmbeddedObject;
+
 class QWidget;
 class RichEdit;
 class RichViewEditor;
@@ -15,12 +17,20 @@ class Ui;
 // the picture the paste made of it, so that restoreEmbeddedObject can put a live object in its
 // place.
 //
-// Every embedded object is marked with "°@" beforehand: in front of the character that precedes
-// it (at the very start when it is the first character) -- or, when that character is itself
-// an embedded object, directly in front of the object, so that objects standing side by side
-// each get a marker of their own and keep their own pictures. Objects and markers are paired
-// by order. Afterwards the markers are removed from Editor; the markers found in RE are deleted
-// there. "°@" typed in the source counts as a marker like any other.
+// Every embedded object outside table cells is marked with "°@" beforehand: in front of the
+// character that precedes it (at the very start when it is the first character, at the end of
+// the previous paragraph when it starts one) where that character and the marker make one text
+// item in RE; else -- after a change of format, a picture or another object, or when the
+// previous paragraph is a table cell's -- directly in front of the object. So nothing but items
+// without text stand between a marker and its object's picture. An object in a table cell is
+// not marked and stays a picture (RE's search does not look into cells, and the container is
+// not put into a cell), and no later object moves because of it.
+//
+// RE's search meets the markers in the order of the source; each object is paired with the
+// last marker in front of it, any other marker (such as "°@" typed in the source) only deleted
+// from RE. The picture behind a marker is replaced only when it is the object's own (the
+// object's \result picture), up to the document's last item; any other picture stays.
+// Afterwards the markers are removed from Editor; "°@" typed in the source goes with them.
 //
 // Where the walks of the pass would visit every position of the source, these visit only the
 // positions of its embedded objects, which the document knows; the result is the same.
@@ -45,9 +55,9 @@ public:
     // Inserts a marker for every embedded object of Editor; returns the objects' positions
     // after marking, in order.
     QList<int> markEmbeddedObjects();
-    // Finds the markers in RE for the objects of Editor in order, deletes them and calls
-    // restoreEmbeddedObject for each object whose picture follows its marker; returns how many
-    // objects were paired with a picture. Without the positions the objects are looked for.
+    // Finds the markers in RE in order, deletes them and calls restoreEmbeddedObject for each
+    // object whose own picture follows its marker; returns how many objects were paired with a
+    // picture. Without the positions the objects outside table cells are looked for.
     int pairObjectsWithPictures();
     int pairObjectsWithPictures(const QList<int>& objects);
     // Where "°@" stands in Editor, ascending.
@@ -57,6 +67,12 @@ public:
     int removeMarkers(const QList<int>& markers);
 
 private:
+    bool isInTableCell(int position) const;
+    // Where the marker of the object at p goes (before marking).
+    int markerPlace(int p, bool afterObject) const;
+    QList<int> searchableMarkers() const;
+    bool isOwnPicture(int item, const EmbeddedObject& object) const;
+
     RichEdit& m_editor;
     RichViewEditor& m_re;
     Ui& m_ui;

@@ -1,6 +1,7 @@
 #include "prepare/preparation_pass.h"
 
 #include "platform/ole/ole_clipboard.h"
+#include "platform/ole/ole_test_objects.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/richview/test_fixtures.h"
@@ -31,6 +32,10 @@ void fill(RichEdit& editor, const QString& pattern)
             EmbeddedObject object;
             object.className = QStringLiteral("Equation.3");
             object.nativeData = QByteArray::number(++objects);
+            // The picture the paste makes of it (pasted() below).
+            const auto picture = rvtest::picture().picture();
+            object.pictureFormat = picture->format;
+            object.pictureData = picture->data;
             QTextCharFormat format;
             format.setObjectType(kEmbeddedObjectFormatType);
             format.setProperty(kEmbeddedObjectProperty, QVariant::fromValue(object));
@@ -102,7 +107,7 @@ protected:
         edit1.setObjectName(QStringLiteral("Edit1"));
         return PreparationPass(editor, re, ui, &edit1, [this] {
             const QMimeData* data = QApplication::clipboard()->mimeData();
-            restored.append(QString::fromLatin1(OleClipboard::embeddedObject(*data)) + QLatin1Char('@')
+            restored.append(QString::fromLatin1(oletest::nativeDataOf(OleClipboard::embeddedObject(*data))) + QLatin1Char('@')
                             + QString::number(re.selectionBounds().endItem));
             // What the restoration does: a control in place of the picture.
             ASSERT_EQ(re.currentItemStyle(), rvsPicture);
@@ -218,18 +223,20 @@ TEST_F(PreparationPassTest, EachObjectIsPairedWithItsOwnPictureInOrder)
     }
 }
 
-TEST_F(PreparationPassTest, APictureAsLastItemOrBehindTextIsNotReplaced)
+TEST_F(PreparationPassTest, APictureAsLastItemIsReplacedButNotOneBehindText)
 {
-    // The last item of RE is never examined; a text item ends the look-ahead.
+    // The last item of RE is examined like any other; a text item ends the look-ahead.
     fill(editor, QStringLiteral("aO"));
     pass().markEmbeddedObjects();
     re.insertFragment(pasted(patternOf(editor)), style);
     re.selectRange(0, 1, 0, 1);
-    EXPECT_EQ(pass().pairObjectsWithPictures(), 0);
+    EXPECT_EQ(pass().pairObjectsWithPictures(), 1);
+    EXPECT_EQ(restored, QStringList{QStringLiteral("1@1")});
     EXPECT_EQ(rvtest::layout(re.document()), QStringLiteral("a/|"));
 
     editor.clear();
     re.clear();
+    restored.clear();
     fill(editor, QStringLiteral("abO|x"));
     pass().markEmbeddedObjects();
     re.insertFragment(rvtest::document(rvtest::text(QStringLiteral("a°@b")), rvtest::text(QStringLiteral("mehr"), 1, false),
@@ -241,16 +248,17 @@ TEST_F(PreparationPassTest, APictureAsLastItemOrBehindTextIsNotReplaced)
     EXPECT_EQ(rvtest::layout(re.document()), QStringLiteral("ab/mehr/|¶x"));
 }
 
-TEST_F(PreparationPassTest, MarkersTypedInTheSourceAreTakenForObjectMarkers)
+TEST_F(PreparationPassTest, MarkersTypedInTheSourceAreDeletedButTakeNoObjectsPlace)
 {
-    // "°@" typed before the object is found first: the object's own marker stays in RE.
+    // "°@" typed before the object is found first and deleted; the object keeps its own marker.
     fill(editor, QStringLiteral("°@ab|cdO|ende"));
     pass().markEmbeddedObjects();
     EXPECT_EQ(patternOf(editor), QStringLiteral("°@ab|c°@dO|ende"));
     re.insertFragment(pasted(patternOf(editor)), style);
     re.selectRange(0, 1, 0, 1);
-    EXPECT_EQ(pass().pairObjectsWithPictures(), 0);
-    EXPECT_EQ(rvtest::layout(re.document()), QStringLiteral("ab¶c°@d/|¶ende"));
+    EXPECT_EQ(pass().pairObjectsWithPictures(), 1);
+    EXPECT_EQ(restored, QStringList{QStringLiteral("1@2")});
+    EXPECT_EQ(rvtest::layout(re.document()), QStringLiteral("ab¶cd/|¶ende"));
     pass().removeMarkers();
     EXPECT_EQ(patternOf(editor), QStringLiteral("ab|cdO|ende"));
 }

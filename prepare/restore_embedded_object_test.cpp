@@ -4,6 +4,7 @@
 #include "platform/ole/himetric.h"
 #include "platform/ole/ole_test_objects.h"
 #include "platform/richview/rich_view_editor.h"
+#include "platform/richview/test_fixtures.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QClipboard>
@@ -14,15 +15,7 @@
 
 namespace {
 
-// RE with a window of its own, as the main window's editor has.
-class HostedEditor : public RichViewEditor {
-public:
-    HostedEditor(RVStyle& style, QWidget* host) : RichViewEditor(style), m_host(host) {}
-    QWidget* hostWidget() const override { return m_host; }
-
-private:
-    QWidget* m_host;
-};
+using rvtest::HostedEditor;
 
 RichItem textItem(const QString& text)
 {
@@ -105,7 +98,9 @@ TEST_F(RestoreEmbeddedObjectTest, PictureBecomesAVisibleContainerInOneUndoStep)
     auto* container = dynamic_cast<TOleContainer*>(item.control.get());
     ASSERT_TRUE(container);
     EXPECT_TRUE(container->hasObject());
-    EXPECT_EQ(container->storageImage(), object.storage);
+    // The storage as it came, with a presentation stream of the object's picture beside.
+    EXPECT_EQ(oletest::streamsBesidesPresentation(container->storageImage()), oletest::streamsBesidesPresentation(object.storage));
+    EXPECT_TRUE(CompoundFile::rootStream(container->storageImage(), QStringLiteral("\002OlePres000")));
     EXPECT_EQ(container->parentWidget(), viewport);
     EXPECT_TRUE(container->Visible());
     EXPECT_FALSE(container->isHidden());

@@ -4,6 +4,7 @@
 #include "platform/ole/ole_test_objects.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/rich_view_editor.h"
+#include "platform/richview/test_fixtures.h"
 #include "platform/rtf/embedded_object.h"
 #include "platform/ui/scripted_ui.h"
 #include "prepare/preparation_pass.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-class HostedEditor : public RichViewEditor {
-public:
-    HostedEditor(RVStyle& style, QWidget* host) : RichViewEditor(style), m_host(host) {}
-    QWidget* hostWidget() const override { return m_host; }
-
-private:
-    QWidget* m_host;
-};
+using rvtest::HostedEditor;
 
 EmbeddedObject formula(int n)
 {
@@ -82,7 +76,9 @@ TEST(RestoreInPreparationPassTest, EveryFormulaBecomesAContainerWithItsNativeDat
     ASSERT_EQ(containers.size(), objects.size());
     for (std::size_t k = 0; k < containers.size(); ++k) {
         ASSERT_TRUE(containers[k]);
-        EXPECT_EQ(containers[k]->storageImage(), objects[k].nativeData) << k;
+        EXPECT_EQ(oletest::streamsBesidesPresentation(containers[k]->storageImage()),
+            oletest::streamsBesidesPresentation(objects[k].nativeData))
+            << k;
         EXPECT_EQ(containers[k]->oleObject()->className(), QStringLiteral("Equation.3"));
         EXPECT_EQ(containers[k]->parentWidget(), viewport);
     }

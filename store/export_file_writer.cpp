@@ -37,7 +37,8 @@ bool ExportFileWriter::WriteExportFile()
         return false;
 
     BusyCursor busy(m_ui);
-    // The table writes through a temporary file that replaces the target only when complete.
+    // The table writes through a temporary file that replaces the target only when complete;
+    // refused and allowed as a direct write of the file would be.
     m_QDX.saveToFile(m_SaveDialog1.fileName, ClientDataSet::Format::Xml);
     return true;
 }

@@ -16,7 +16,8 @@ public:
 
     // Throws PlatformError "ErorDirCreate <folder>" when the folder cannot be created (no dialog
     // is shown then), and the table's error when the file cannot be written. The file is
-    // replaced whole or not at all: a failed write leaves an earlier file of that name intact.
+    // replaced whole or not at all: a failed write leaves an earlier file of that name intact,
+    // except in a folder that takes no new files, where it is written in place (WholeFileWriter).
     // A cancelled dialog writes nothing. True when the file was written.
     bool WriteExportFile();
 

@@ -13,14 +13,9 @@ namespace {
 
 constexpr TDateTime kZeroDateTime = 0.0;
 
-// Int1 and Int2 get a second attempt: only a failure of that one counts.
 void assignGuardedZero(DataField& field)
 {
-    try {
-        field.setAsInteger(0);
-    } catch (...) {
-        field.setAsInteger(0);
-    }
+    LessonRecordWriter::assignGuarded([&field] { field.setAsInteger(0); });
 }
 
 } // namespace
@@ -33,6 +28,15 @@ LessonRecordWriter::LessonRecordWriter(
     , m_clock(clock)
     , m_roundTrip(formats)
 {
+}
+
+void LessonRecordWriter::assignGuarded(const std::function<void()>& assign)
+{
+    try {
+        assign();
+    } catch (...) {
+        assign();
+    }
 }
 
 TDateTime LessonRecordWriter::now() const

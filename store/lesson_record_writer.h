@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class ClientDataSet;
 class DataField;
 class RichViewEditor;
@@ -33,6 +35,10 @@ public:
     // own format under the editor's RVFOptions, to the blob field. An unmodified editor leaves
     // the field as it is. The modified flag stays.
     static void StoreEditorDocument(RichViewEditor& editor, DataField& field);
+
+    // Runs the assignment, and once more when it fails: only a failure of the second attempt
+    // passes on (the assignments of Int1 and Int2).
+    static void assignGuarded(const std::function<void()>& assign);
 
     // The time stamp of the last pair: StartTime + TaskNumber / 10000 days, in whole seconds.
     TDateTime LessonTime = 0.0;

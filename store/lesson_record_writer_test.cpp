@@ -10,6 +10,10 @@
 #include "store/test_document.h"
 
 #include <QBuffer>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -224,45 +228,166 @@ protected:
     ClientDataSet numbers;
 };
 
-TEST_F(FailingLessonRecordWriterTest, FailedInsertIsCancelled)
+TEST_F(FailingLessonRecordWriterTest, FailuresShowTheirMessageAndCancelOrPassOn)
 {
-    pair({ "A" }, { "a" });
-    store(numbers, 1, QStringLiteral("Anna"), QStringLiteral("Mathe"));
-    EXPECT_EQ(ui.messages(), QStringList { QStringLiteral("Can not Insert Lesson") });
-    EXPECT_EQ(numbers.state(), ClientDataSet::State::Browse);
-    EXPECT_EQ(numbers.recordCount(), 0);
-
-    store(numbers, 2, QStringLiteral("Anna"), QStringLiteral("12"));
-    EXPECT_EQ(numbers.recordCount(), 1);
-    EXPECT_EQ(numbers.saveToBytes(ClientDataSet::Format::Xml).count("<ROW "), 1);
-}
-
-TEST_F(FailingLessonRecordWriterTest, FailedUpdateIsCancelled)
-{
-    pair({ "A" }, { "a" });
-    store(numbers, 1, QStringLiteral("Anna"), QStringLiteral("12"));
-    pair({ "B" }, { "b" });
-    store(numbers, 1, QStringLiteral("Bert"), QStringLiteral("Physik"));
-    EXPECT_EQ(ui.messages(), QStringList { QStringLiteral("Can not Update Lesson") });
-    EXPECT_EQ(numbers.state(), ClientDataSet::State::Browse);
-    ASSERT_EQ(numbers.recordCount(), 1);
-    numbers.first();
-    EXPECT_EQ(numbers.fieldByName(QStringLiteral("Autorupd")).asString(), QStringLiteral("Anna"));
-    EXPECT_EQ(decodedBody(numbers.fieldByName(QStringLiteral("Body1")).asBytes()), QStringLiteral("A"));
-}
-
-TEST_F(LessonRecordWriterTest, ClosedTableErrorPassesOn)
-{
-    table.QDX.close();
-    pair({ "A" }, {});
-    try {
-        store(table.QDX, 1);
-        ADD_FAILURE() << "no error";
-    } catch (const PlatformError& error) {
-        EXPECT_EQ(
-            error.message(), QStringLiteral("Operation bei geschlossener Datenmenge nicht ausf\u00fchrbar"));
+    struct Store {
+        int task;
+        const char* user;
+        const char* subject; // "12" fits the numbers table's Desc1, "Physik" does not
+    };
+    const struct {
+        const char* name;
+        bool closed;
+        std::vector<Store> stores;
+        std::vector<bool> stored;
+        QStringList messages;
+        QString error; // passed on by the last store
+        int records;
+        const char* autorupd; // of the one record left, if any
+        const char* body1;
+    } cases[] = {
+        { "insertion fails", false, { { 1, "Anna", "Physik" } }, { false }, { QStringLiteral("Can not Insert Lesson") },
+            QString(), 0, nullptr, nullptr },
+        // What the failed insertion began is gone: the next store posts its own record only.
+        { "insertion fails, the next succeeds", false, { { 1, "Anna", "Physik" }, { 2, "Anna", "12" } }, { false, true },
+            { QStringLiteral("Can not Insert Lesson") }, QString(), 1, "Anna", "B" },
+        { "update fails", false, { { 1, "Anna", "12" }, { 1, "Bert", "Physik" } }, { true, false },
+            { QStringLiteral("Can not Update Lesson") }, QString(), 1, "Anna", "A" },
+        { "closed table", true, { { 1, "Anna", "12" } }, {}, {},
+            QStringLiteral("Operation bei geschlossener Datenmenge nicht ausf\u00fchrbar"), 0, nullptr, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui.log.clear();
+        if (c.closed)
+            numbers.close();
+        std::vector<bool> stored;
+        QString error;
+        for (const Store& s : c.stores) {
+            pair({ stored.empty() ? "A" : "B" }, { "a" });
+            LessonRecordWriter writer(numbers, ui, formats, clock);
+            try {
+                stored.push_back(writer.StoreLesson(toTDateTime(kStart), s.task, QString::fromUtf8(s.user),
+                    QString::fromUtf8(s.subject), REL, RER));
+            } catch (const PlatformError& e) {
+                error = e.message();
+            }
+        }
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(ui.messages(), c.messages);
+        if (c.closed)
+            continue;
+        EXPECT_EQ(numbers.state(), ClientDataSet::State::Browse);
+        ASSERT_EQ(numbers.recordCount(), c.records);
+        EXPECT_EQ(numbers.saveToBytes(ClientDataSet::Format::Xml).count("<ROW "), c.records);
+        if (c.records == 1) {
+            numbers.first();
+            EXPECT_EQ(numbers.fieldByName(QStringLiteral("Autorupd")).asString(), QString::fromUtf8(c.autorupd));
+            EXPECT_EQ(decodedBody(numbers.fieldByName(QStringLiteral("Body1")).asBytes()), QString::fromUtf8(c.body1));
+        }
     }
-    EXPECT_TRUE(ui.log.isEmpty());
+}
+
+TEST_F(LessonRecordWriterTest, AnUpdateLeavesTheOtherFieldsAlone)
+{
+    const auto assign = [](DataField& field, const QVariant& value) {
+        if (field.kind() == FieldKind::Integer)
+            field.setAsInteger(value.toInt());
+        else if (field.kind() == FieldKind::DateTime)
+            field.setAsDateTime(value.toDouble());
+        else
+            field.setAsString(value.toString());
+    };
+    const auto read = [](const DataField& field) {
+        if (field.kind() == FieldKind::Integer)
+            return QVariant(field.asInteger());
+        if (field.kind() == FieldKind::DateTime)
+            return QVariant(field.asDateTime());
+        return QVariant(field.asString());
+    };
+    // Values the writer never gives, put in by hand: the update keeps the first list and sets
+    // the second anew.
+    const std::vector<std::pair<DataField*, QVariant>> kept = { { &table.QDXPosition, 11 },
+        { &table.QDXAutornew, QStringLiteral("Chris") }, { &table.QDXDatetimenew, 45000.25 },
+        { &table.QDXDatefirstused, 45001.0 }, { &table.QDXDatelastused, 45002.0 }, { &table.QDXClausurfirst, 45003.0 },
+        { &table.QDXClausurlast, 45004.0 }, { &table.QDXSubject, QStringLiteral("Thema") },
+        { &table.QDXDesc4, QStringLiteral("vier") }, { &table.QDXDesc5, QStringLiteral("f\u00fcnf") },
+        { &table.QDXInt3, 3 }, { &table.QDXInt4, 4 }, { &table.QDXInt5, 5 } };
+    const std::vector<std::pair<DataField*, QVariant>> setAnew = { { &table.QDXDesc2, QString() },
+        { &table.QDXDesc3, QString() }, { &table.QDXInt1, 0 }, { &table.QDXInt2, 0 } };
+
+    pair({ "erste Aufgabe" }, { "erste L\u00f6sung" });
+    store(table.QDX, 3);
+    table.QDX.first();
+    table.QDX.edit();
+    for (const auto& [field, value] : kept)
+        assign(*field, value);
+    for (const auto& [field, value] : setAnew)
+        assign(*field, field->kind() == FieldKind::Integer ? QVariant(9) : QVariant(QStringLiteral("alt")));
+    table.QDX.post();
+    table.QDX.first();
+    const QByteArray solution = table.QDXBody2.asBytes();
+
+    pair({ "zweite Aufgabe" }, {});
+    store(table.QDX, 3, QStringLiteral("Bert"), QStringLiteral("Physik"));
+    ASSERT_EQ(table.QDX.recordCount(), 1);
+    table.QDX.first();
+    EXPECT_EQ(table.QDXAutorupd.asString(), QStringLiteral("Bert"));
+    EXPECT_EQ(table.QDXDesc1.asString(), QStringLiteral("Physik"));
+    EXPECT_EQ(decodedBody(table.QDXBody1.asBytes()), QStringLiteral("zweite Aufgabe"));
+    for (const auto& [field, value] : setAnew)
+        EXPECT_EQ(read(*field), value) << field->fieldName().toStdString();
+    for (const auto& [field, value] : kept)
+        EXPECT_EQ(read(*field), value) << field->fieldName().toStdString();
+    EXPECT_EQ(table.QDXBody2.asBytes(), solution);
+}
+
+TEST_F(LessonRecordWriterTest, AnUnchangedEditorKeepsItsUnusedStyles)
+{
+    TextStyle unused;
+    unused.fontName = QStringLiteral("Courier New");
+    RSL.textStyles.append(unused);
+    RSR.textStyles.append(unused);
+    REL.clear();
+    RER.clear();
+    testdoc::load(REL, { "x" });
+    testdoc::load(RER, { "y" });
+    REL.setModified(false);
+    RER.setModified(false);
+    const qsizetype before = RSL.textStyles.size();
+    store(table.QDX, 1);
+    EXPECT_EQ(RSL.textStyles.size(), before);
+    EXPECT_EQ(RSR.textStyles.size(), before);
+    table.QDX.first();
+    EXPECT_TRUE(table.QDXBody1.isNull());
+    EXPECT_TRUE(table.QDXBody2.isNull());
+}
+
+TEST(LessonRecordWriterGuard, TheGuardedAssignmentGetsOneSecondAttempt)
+{
+    const struct {
+        int failures; // of the assignment before it succeeds
+        int calls;
+        bool passesOn;
+    } cases[] = { { 0, 1, false }, { 1, 2, false }, { 2, 2, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failures);
+        int calls = 0;
+        const auto assign = [&] {
+            if (++calls <= c.failures)
+                throw PlatformError(QStringLiteral("belegt"));
+        };
+        bool passedOn = false;
+        try {
+            LessonRecordWriter::assignGuarded(assign);
+        } catch (const PlatformError&) {
+            passedOn = true;
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(passedOn, c.passesOn);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/scripted_ui.h"
+#include "tools/check_command.h"
 #include "tools/export_listing.h"
 
 #include <QDir>
@@ -77,7 +78,8 @@ QString CliCommand::usage()
 {
     return QStringLiteral(
         "Aufruf: pultimp-cli export DOKUMENT --user NAME --subject FACH [--out DATEI]\n"
-        "        pultimp-cli inspect EXPORTDATEI");
+        "        pultimp-cli inspect EXPORTDATEI\n"
+        "        ") + CheckCommand::usage();
 }
 
 int CliCommand::fail(int status, const QString& reason)
@@ -95,6 +97,8 @@ int CliCommand::run(const QStringList& arguments)
         return runExport(rest);
     if (arguments.front() == QLatin1String("inspect"))
         return runInspect(rest);
+    if (arguments.front() == QLatin1String("check"))
+        return CheckCommand(m_out, m_err, m_finish).run(rest);
     return fail(2, QStringLiteral("unbekannter Befehl \"%1\"; %2").arg(arguments.front(), oneLine(usage())));
 }
 

@@ -1,8 +1,10 @@
 // pultimp-cli over a task document with formula objects: OLE1 "Equation.3" objects whose
 // native data is a compound file, shown by a metafile. The export file carries each object as
-// a container whose storage is byte for byte the source's native data.
+// a container whose storage holds every stream of the source's native data byte for byte, and
+// the metafile as its presentation stream.
 #include "tools/cli_command.h"
 
+#include "platform/ole/compound_file.h"
 #include "platform/ole/ole_test_objects.h"
 #include "platform/rtf/ole1_stream.h"
 #include "platform/testsupport/test_paths.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -31,27 +34,22 @@ QString sha256(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-} // namespace
-
-TEST(CliEmbeddedObjectsTest, InspectListsEveryContainerWithTheHashOfTheSourcesNativeData)
+// Exports a task document of the body through pultimp-cli and returns what inspect lists.
+QStringList exportAndInspect(const QByteArray& body)
 {
     QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
+    EXPECT_TRUE(root.isValid());
     const QString previous = QDir::currentPath();
     const QString base = root.filePath(QStringLiteral("Lehrpult"));
-    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/word_import")));
-    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/data/system")));
-    ASSERT_TRUE(QFile::copy(testpaths::sourceDir() + QStringLiteral("/data/qdx.xml"),
+    QDir().mkpath(base + QStringLiteral("/word_import"));
+    QDir().mkpath(base + QStringLiteral("/data/system"));
+    EXPECT_TRUE(QFile::copy(testpaths::sourceDir() + QStringLiteral("/data/qdx.xml"),
         base + QStringLiteral("/data/system/qdx.xml")));
-    ASSERT_TRUE(QDir::setCurrent(base + QStringLiteral("/word_import")));
+    QDir::setCurrent(base + QStringLiteral("/word_import"));
 
-    const QByteArray natives[] = {oletest::equationStorage("a^2+b^2=c^2"), oletest::equationStorage("x=-b/2a"),
-        oletest::equationStorage(QByteArray(9000, 'm')), oletest::equationStorage("\\int f")};
     QFile document(QStringLiteral("formeln.rtf"));
-    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
-    document.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}aufgabe=1\\par Zeige " + objectRtf(natives[0])
-        + "\\par l\\'f6sung=1\\par Nach " + objectRtf(natives[1]) + "\\par aufgabe=2\\par " + objectRtf(natives[2])
-        + objectRtf(natives[3]) + "\\par l\\'f6sung=2\\par fertig\\par}");
+    EXPECT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + body + "}");
     document.close();
 
     QStringList out, err;
@@ -68,14 +66,78 @@ TEST(CliEmbeddedObjectsTest, InspectListsEveryContainerWithTheHashOfTheSourcesNa
         << err.join(u'\n').toStdString();
     EXPECT_EQ(run({QStringLiteral("inspect"), target}), 0) << err.join(u'\n').toStdString();
     QDir::setCurrent(previous);
+    return out;
+}
 
-    QStringList hashes;
+} // namespace
+
+TEST(CliEmbeddedObjectsTest, InspectListsEveryContainerWithTheStreamsOfTheSourcesNativeData)
+{
+    const QByteArray natives[] = {oletest::equationStorage("a^2+b^2=c^2"), oletest::equationStorage("x=-b/2a"),
+        oletest::equationStorage(QByteArray(9000, 'm')), oletest::equationStorage("\\int f")};
+    const QStringList out = exportAndInspect("aufgabe=1\\par Zeige " + objectRtf(natives[0]) + "\\par l\\'f6sung=1\\par Nach "
+        + objectRtf(natives[1]) + "\\par aufgabe=2\\par " + objectRtf(natives[2]) + objectRtf(natives[3])
+        + "\\par l\\'f6sung=2\\par fertig\\par");
+
+    // Per object its streams, in the order of the objects: lesson 1 task, solution; lesson 2
+    // task with two objects.
+    QStringList listed;
+    QStringList expected;
     for (const QString& line : out) {
-        const qsizetype at = line.indexOf(QStringLiteral("SHA-256 "));
-        if (line.contains(QStringLiteral("Klasse Equation.3, Ansicht 1")) && at >= 0)
-            hashes.append(line.mid(at + 8).trimmed());
+        if (line.contains(QStringLiteral("Klasse Equation.3, Ansicht 1")))
+            listed.append(QStringLiteral("Objekt"));
+        else if (line.startsWith(QStringLiteral("      Strom ")) || line.startsWith(QStringLiteral("      Darstellung")))
+            listed.append(line.trimmed());
     }
-    // Lesson 1: task, solution; lesson 2: task with two objects.
-    EXPECT_EQ(hashes, (QStringList{sha256(natives[0]), sha256(natives[1]), sha256(natives[2]), sha256(natives[3])}))
+    for (const QByteArray& native : natives) {
+        expected.append(QStringLiteral("Objekt"));
+        const auto streams = CompoundFile::streams(native);
+        ASSERT_TRUE(streams);
+        for (const CompoundFile::Stream& stream : *streams)
+            expected.append(QStringLiteral("Strom %1: %2 Bytes, SHA-256 %3")
+                                .arg(stream.path == QStringLiteral("\001CompObj") ? QStringLiteral("\\1CompObj") : stream.path)
+                                .arg(stream.data.size())
+                                .arg(sha256(stream.data)));
+        expected.append(QStringLiteral("Darstellung: Metadatei, 1270 x 529 HIMETRIC, Ansicht 1"));
+    }
+    // Beside them the presentation stream the container added, one per object.
+    EXPECT_EQ(listed.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("Strom \\2OlePres000: ")); }), 4);
+    EXPECT_EQ(listed, expected) << out.join(u'\n').toStdString();
+}
+
+TEST(CliEmbeddedObjectsTest, InspectNamesTheClassFromTheClassIdWhenCompObjNamesNone)
+{
+    // Current Office objects name no ProgID in "\1CompObj"; their class id tells the class.
+    const auto storage = [](const QString& userType, const QByteArray& classId) {
+        return CompoundFile::build({{QStringLiteral("\001CompObj"), CompoundFile::compObjStream(userType, QString(), QString())},
+                                       {QStringLiteral("Package"), QByteArray("PK\x03\x04 Inhalt")}},
+            classId);
+    };
+    const QByteArray excel = storage(QStringLiteral("Microsoft Excel Worksheet"), QByteArray::fromHex("3008020000000000C000000000000046"));
+    const QByteArray powerPoint = storage(QStringLiteral("Microsoft PowerPoint Presentation"),
+        QByteArray::fromHex("F4554FCF878F474D80BB5808164BB3F8"));
+    const QByteArray unknown = storage(QStringLiteral("Etwas"), QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
+    Ole1Stream package;
+    package.className = "Package";
+    package.nativeData = QByteArray::fromHex("0200") + "datei.txt" + '\0' + QByteArray(20, 'p');
+    const QByteArray packageRtf = "{\\object\\objemb{\\*\\objclass Package}\\objw720\\objh300{\\*\\objdata "
+        + package.serialize().toHex() + "}{\\result{\\pict\\wmetafile8\\picw1270\\pich529\\picwgoal720\\pichgoal300 "
+        + oletest::formulaMetafile().toHex() + "}}}";
+    const QStringList out = exportAndInspect("aufgabe=1\\par " + objectRtf(excel) + objectRtf(powerPoint) + objectRtf(unknown)
+        + packageRtf + "\\par l\\'f6sung=1\\par fertig\\par");
+    QStringList classes;
+    for (const QString& line : out) {
+        const qsizetype at = line.indexOf(QStringLiteral("Klasse "));
+        if (at >= 0)
+            classes.append(line.mid(at + 7).section(u',', 0, 0));
+    }
+    EXPECT_EQ(classes, (QStringList{QStringLiteral("Excel.Sheet.12"), QStringLiteral("PowerPoint.Show.12"),
+                           QStringLiteral("{33221100-5544-7766-8899-AABBCCDDEEFF}"), QStringLiteral("Package")}))
+        << out.join(u'\n').toStdString();
+    // The Package's native data behind its length, byte for byte.
+    QByteArray native(4, '\0');
+    qToLittleEndian<quint32>(quint32(package.nativeData.size()), native.data());
+    native += package.nativeData;
+    EXPECT_TRUE(out.contains(QStringLiteral("      Strom \\1Ole10Native: %1 Bytes, SHA-256 %2").arg(native.size()).arg(sha256(native))))
         << out.join(u'\n').toStdString();
 }

@@ -4,6 +4,8 @@
 #include "platform/dataset/xml_datapacket.h"
 #include "platform/dataset/xml_value_forms.h"
 #include "platform/ole/compound_file.h"
+#include "platform/ole/ole_class_ids.h"
+#include "platform/ole/ole_presentation_stream.h"
 #include "platform/richview/rich_list_marker.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/platform_error.h"
@@ -22,6 +24,59 @@ struct BodyCounts {
     QStringList objects; // one line per object container
 };
 
+QString sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The class the storage names: its "\1CompObj" ProgID, else the class its root's id stands
+// for, else the id itself; "?" when it names none.
+QString classText(const QByteArray& storage)
+{
+    if (const QString progId = CompoundFile::progId(storage); !progId.isEmpty())
+        return progId;
+    const QByteArray id = CompoundFile::rootClassId(storage).value_or(QByteArray());
+    if (const QString progId = OleClassIds::progIdOf(id); !progId.isEmpty())
+        return progId;
+    return OleClassIds::isNull(id) ? QStringLiteral("?") : OleClassIds::text(id);
+}
+
+// A stream name as it can be read: control characters (as in "\1CompObj") as a backslash and
+// their number.
+QString readableName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name)
+        out += c.unicode() < 0x20 ? u'\\' + QString::number(c.unicode()) : QString(c);
+    return out;
+}
+
+// The lines under an object: each stream of its storage, and the presentation a reader
+// without the object's server draws.
+QStringList storageLines(const QByteArray& storage)
+{
+    QStringList lines;
+    const auto streams = CompoundFile::streams(storage);
+    if (!streams) {
+        lines.append(QStringLiteral("  Speicher nicht lesbar"));
+        return lines;
+    }
+    for (const CompoundFile::Stream& stream : *streams)
+        lines.append(QStringLiteral("  Strom %1: %2 Bytes, SHA-256 %3")
+                         .arg(readableName(stream.path))
+                         .arg(stream.data.size())
+                         .arg(sha256(stream.data)));
+    if (const auto presentation = OlePresentationStream::fromStorage(storage))
+        lines.append(QStringLiteral("  Darstellung: %1, %2 x %3 HIMETRIC, Ansicht %4")
+                         .arg(presentation->picture.format == "wmf" ? QStringLiteral("Metadatei") : QStringLiteral("Bitmap (DIB)"))
+                         .arg(presentation->extentHimetric.width())
+                         .arg(presentation->extentHimetric.height())
+                         .arg(presentation->aspect));
+    else
+        lines.append(QStringLiteral("  Darstellung: keine"));
+    return lines;
+}
+
 void count(const RichDocument& document, BodyCounts& counts)
 {
     for (int i = 0; i < document.itemCount(); ++i) {
@@ -31,14 +86,13 @@ void count(const RichDocument& document, BodyCounts& counts)
         if (const auto* container = dynamic_cast<const TOleContainer*>(item.control.get())) {
             ++counts.containers;
             const QByteArray storage = container->storageImage();
-            const QString progId = CompoundFile::progId(storage);
             counts.objects.append(QStringLiteral("Objekt %1: Klasse %2, Ansicht %3, Speicher %4 Bytes, SHA-256 %5")
                                       .arg(counts.containers)
-                                      .arg(progId.isEmpty() ? QStringLiteral("?") : progId)
+                                      .arg(classText(storage))
                                       .arg(container->DrawAspect())
                                       .arg(storage.size())
-                                      .arg(QString::fromLatin1(
-                                          QCryptographicHash::hash(storage, QCryptographicHash::Sha256).toHex())));
+                                      .arg(sha256(storage)));
+            counts.objects.append(storageLines(storage));
         }
         if (item.table) {
             ++counts.tables;

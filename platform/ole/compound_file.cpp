@@ -245,6 +245,36 @@ QByteArray lengthPrefixed(const QString& text)
     return QByteArray(length, 4) + bytes;
 }
 
+// Copies every stream and storage below the input storage into the output storage, with the
+// class ids of the storages; false when anything cannot be read or written.
+bool copyStorage(GsfInfile* from, GsfOutfile* to, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    if (auto id = classIdOf(from))
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to), reinterpret_cast<const guint8*>(id->constData()));
+    const int count = gsf_infile_num_children(from);
+    for (int i = 0; i < count; ++i) {
+        const char* rawName = gsf_infile_name_by_index(from, i);
+        GPtr<GsfInput> child(gsf_infile_child_by_index(from, i));
+        if (!child || !rawName)
+            return false;
+        const bool isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        std::unique_ptr<GsfOutput, GsfOutputUnref> out(gsf_outfile_new_child(to, rawName, isStorage ? TRUE : FALSE));
+        if (!out)
+            return false;
+        if (isStorage) {
+            if (!copyStorage(GSF_INFILE(child.get()), GSF_OUTFILE(out.get()), depth + 1))
+                return false;
+            continue;
+        }
+        const auto data = readWhole(child.get());
+        if (!data || !gsf_output_write(out.get(), size_t(data->size()), reinterpret_cast<const guint8*>(data->constData())))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CompoundFile::isValid(const QByteArray& image)
@@ -334,8 +364,67 @@ QByteArray CompoundFile::build(const std::vector<Stream>& streamList, const QByt
     return image;
 }
 
+std::optional<QStringList> CompoundFile::rootStreamNames(const QByteArray& image)
+{
+    GPtr<GsfInfile> infile = openImage(image);
+    if (!infile)
+        return std::nullopt;
+    QStringList names;
+    const int count = gsf_infile_num_children(infile.get());
+    for (int i = 0; i < count; ++i) {
+        const char* rawName = gsf_infile_name_by_index(infile.get(), i);
+        GPtr<GsfInput> child(gsf_infile_child_by_index(infile.get(), i));
+        if (!child || !rawName)
+            return std::nullopt;
+        if (!GSF_IS_INFILE(child.get()) || gsf_infile_num_children(GSF_INFILE(child.get())) < 0)
+            names.append(QString::fromUtf8(rawName));
+    }
+    return names;
+}
+
+std::optional<QByteArray> CompoundFile::withRootStream(const QByteArray& image, const QString& name, const QByteArray& data,
+    const QString& refusedPrefix)
+{
+    GPtr<GsfInfile> infile = openImage(image);
+    if (!infile)
+        return std::nullopt;
+    const QByteArray rawName = name.toUtf8();
+    const QByteArray rawPrefix = refusedPrefix.toUtf8();
+    const int count = gsf_infile_num_children(infile.get());
+    for (int i = 0; i < count; ++i) {
+        const char* childName = gsf_infile_name_by_index(infile.get(), i);
+        if (!childName || rawName == childName || (!rawPrefix.isEmpty() && QByteArrayView(childName).startsWith(rawPrefix)))
+            return std::nullopt;
+    }
+    GsfOutput* memory = gsf_output_memory_new();
+    bool copied = false;
+    {
+        std::unique_ptr<GsfOutput, GsfOutputUnref> root(GSF_OUTPUT(gsf_outfile_msole_new(memory)));
+        copied = copyStorage(infile.get(), GSF_OUTFILE(root.get()), 0);
+        if (copied) {
+            std::unique_ptr<GsfOutput, GsfOutputUnref> out(gsf_outfile_new_child(GSF_OUTFILE(root.get()), rawName.constData(), FALSE));
+            copied = out && gsf_output_write(out.get(), size_t(data.size()), reinterpret_cast<const guint8*>(data.constData()));
+        }
+    }
+    std::optional<QByteArray> result;
+    if (copied)
+        result = QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+            qsizetype(gsf_output_size(memory)));
+    if (!gsf_output_is_closed(memory))
+        gsf_output_close(memory);
+    g_object_unref(memory);
+    return result;
+}
+
 QByteArray CompoundFile::compObjStream(const QString& userType, const QString& clipboardFormat, const QString& progId)
 {
+    if (clipboardFormat.isEmpty()) {
+        QByteArray header(28, '\0');
+        qToLittleEndian<quint32>(0xFFFE0001u, header.data());
+        qToLittleEndian<quint32>(0x00000A03u, header.data() + 4);
+        qToLittleEndian<quint32>(0xFFFFFFFFu, header.data() + 8);
+        return header + lengthPrefixed(userType) + QByteArray(4, '\0') + lengthPrefixed(progId);
+    }
     QByteArray header(28, '\0');
     qToLittleEndian<quint32>(0xFFFE0001u, header.data());
     qToLittleEndian<quint32>(0x00000A03u, header.data() + 4);

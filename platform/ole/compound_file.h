@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -39,8 +40,18 @@ public:
     };
     static std::optional<Summary> summary(const QByteArray& image);
 
+    // The names of the streams at the root, in directory order; nullopt for an invalid image.
+    static std::optional<QStringList> rootStreamNames(const QByteArray& image);
+
     // Writes a new compound file holding the streams, with the class id on the root storage.
     static QByteArray build(const std::vector<Stream>& streams, const QByteArray& rootClassId = {});
-    // A "\1CompObj" stream naming the user type, clipboard format and ProgID.
+    // A new compound file holding everything the image holds -- every stream byte for byte,
+    // every storage with its class id, empty storages too -- and the stream added at the root.
+    // nullopt for an invalid image, a name the root already has, or a root stream whose name
+    // begins with refusedPrefix (when one is given).
+    static std::optional<QByteArray> withRootStream(const QByteArray& image, const QString& name, const QByteArray& data,
+        const QString& refusedPrefix = {});
+    // A "\1CompObj" stream naming the user type, clipboard format and ProgID; an empty
+    // clipboard format is written as none.
     static QByteArray compObjStream(const QString& userType, const QString& clipboardFormat, const QString& progId);
 };

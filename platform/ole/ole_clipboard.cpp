@@ -1,6 +1,7 @@
 #include "platform/ole/ole_clipboard.h"
 
 #include "platform/ole/compound_file.h"
+#include "platform/ole/ole1_conversion.h"
 #include "platform/ole/ole_object.h"
 #include "platform/rtf/embedded_object.h"
 
@@ -11,7 +12,12 @@
 OleClipboardObject OleClipboard::fromEmbeddedObject(const EmbeddedObject& object)
 {
     OleClipboardObject result;
-    result.storage = object.nativeData;
+    // Current objects bring their storage as native data; an OLE1 object whose native data is
+    // none gets one in the standard form, which keeps the native data byte for byte.
+    if (object.linked || object.nativeData.isEmpty() || Ole1Conversion::isCompoundFile(object.nativeData))
+        result.storage = object.nativeData;
+    else
+        result.storage = Ole1Conversion::storage(object.className, object.nativeData);
     result.className = object.className;
     result.drawAspect = object.drawAspect == 4 ? 4 : 1;
     if (object.sizeTwips.width() > 0 && object.sizeTwips.height() > 0) {

@@ -41,7 +41,8 @@ struct OleClipboardObject {
 
 class OleClipboard {
 public:
-    // The object of an RTF \object group: native data as storage, class name, aspect, extent
+    // The object of an RTF \object group: native data as storage (an OLE1 object's native data
+    // that is no compound file made into one, ole1_conversion.h), class name, aspect, extent
     // from \objw/\objh (twips, converted to HIMETRIC) and the \result picture.
     static OleClipboardObject fromEmbeddedObject(const EmbeddedObject& object);
 

@@ -4,6 +4,7 @@
 #include "platform/ole/himetric.h"
 #include "platform/ole/ole_clipboard.h"
 #include "platform/ole/ole_error.h"
+#include "platform/ole/ole_presentation_stream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,14 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <array>
+
 namespace {
 
 // Picture sizes of documents are pixels at 96 per inch.
 constexpr int kPicturePixelsPerInch = 96;
+// Storages with a presentation made lately, for objects that come again.
+constexpr std::size_t kMaxMadePresentations = 16;
 struct Presentation {
     QString className;
     OlePicture content;
@@ -32,8 +37,10 @@ class LiveStorages {
 public:
     static LiveStorages& instance()
     {
-        static LiveStorages live;
-        return live;
+        // Never destroyed: an object still on the clipboard when the process ends is released
+        // by the platform's own exit handlers, after the statics that were made later are gone.
+        static LiveStorages* const live = new LiveStorages;
+        return *live;
     }
 
     struct Entry {
@@ -120,6 +127,7 @@ std::unique_ptr<OleObject> OleObject::createFromData(const QMimeData& data)
         object->m_contentExtent = descriptor->extentHimetric;
     else
         object->m_contentExtent = extentOfPicture(object->m_content);
+    object->addPresentationStream(descriptor && descriptor->drawAspect == 4 ? 4 : 1);
     object->rememberPictures();
     return object;
 }
@@ -148,6 +156,15 @@ std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
         object->m_content = cached->content;
         object->m_icon = cached->icon;
         object->m_contentExtent = cached->contentExtent;
+    } else if (auto presentation = OlePresentationStream::fromStorage(object->m_storage)) {
+        // A storage from elsewhere (another process wrote it) shows its presentation stream.
+        if (presentation->aspect == 4) {
+            object->m_icon = std::move(presentation->picture);
+        } else {
+            object->m_content = std::move(presentation->picture);
+            object->m_contentExtent = presentation->extentHimetric;
+        }
+        object->rememberPictures();
     }
     return object;
 }
@@ -216,6 +233,57 @@ void OleObject::doVerb(int verb) const
 {
     (void)verb;
     OleError::raise(OleFailure::ClassNotRegistered);
+}
+
+void OleObject::addPresentationStream(int aspect)
+{
+    const bool icon = aspect == 4 && !m_icon.isEmpty();
+    const OlePicture& picture = icon ? m_icon : m_content;
+    const std::optional<QSize> extent = icon ? extentOfPicture(m_icon) : m_contentExtent;
+    if (picture.isEmpty() || !extent)
+        return;
+    // Objects come again (a formula used twice, the same object copied): what was made for the
+    // same storage and picture lately is taken, and its bytes shared. A few storages, so what is
+    // kept beside the live objects stays small.
+    struct Made {
+        QByteArray storage;
+        OlePicture picture;
+        int aspect = 1;
+        QSize extent;
+        QByteArray result; // empty: the storage had a presentation of its own
+    };
+    static std::array<Made, kMaxMadePresentations> made;
+    static std::size_t next = 0;
+    const int madeAspect = icon ? 4 : 1;
+    QByteArray result;
+    bool found = false;
+    for (const Made& m : made) {
+        if (m.aspect == madeAspect && m.extent == *extent && m.picture.data == picture.data
+            && m.picture.format == picture.format && m.picture.sizePixels == picture.sizePixels && m.storage == m_storage) {
+            result = m.result;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        const QByteArray stream = OlePresentationStream::encode(picture, madeAspect, *extent);
+        if (!stream.isEmpty()) {
+            if (auto image = CompoundFile::withRootStream(m_storage, OlePresentationStream::firstName(), stream,
+                    OlePresentationStream::namePrefix()))
+                result = std::move(*image);
+        }
+        made[next] = Made{m_storage, picture, madeAspect, *extent, result};
+        next = (next + 1) % made.size();
+    }
+    if (result.isEmpty())
+        return;
+    // The object holds the new storage from here on, and no longer the one it came with.
+    auto [shared, entry] = LiveStorages::instance().acquire(result);
+    (void)entry;
+    if (m_holdsEntry)
+        LiveStorages::instance().release(m_storage);
+    m_storage = std::move(shared);
+    m_holdsEntry = true;
 }
 
 void OleObject::rememberPictures() const

@@ -24,7 +24,8 @@ class QRect;
 // share one block. The pictures live beside them, the stand-in's counterpart of OLE's
 // presentation cache keyed by the storage's bytes: an object loaded from a storage that a live
 // object holds (a copy streamed into another document) shows the same picture; any other shows
-// none until the caller draws its placeholder. A storage and its pictures are forgotten when the
+// the presentation stream its storage holds (as OLE draws an object whose server is not
+// running), or none until the caller draws its placeholder. A storage and its pictures are forgotten when the
 // last object holding it goes, so what is remembered never outgrows the live documents.
 class OleObject {
 public:
@@ -35,11 +36,15 @@ public:
 
     // Creation kind 3: from "Embedded Object" with its "Object Descriptor" and the
     // presentation formats. Throws the OLE error for a missing format or an invalid storage.
+    // A storage without a presentation stream gets one made of the picture of the descriptor's
+    // aspect (ole_presentation_stream.h), so that any reader can draw the object without its
+    // server; every stream it came with stays byte for byte.
     static std::unique_ptr<OleObject> createFromData(const QMimeData& data);
     // Creation kind 1: a compound file on disk becomes the storage of the new object. Throws
     // the OLE error for a missing file, and for any other file (no packager server here).
     static std::unique_ptr<OleObject> createFromFile(const QString& fileName);
-    // Loads an object from its storage. Throws the OLE error for an invalid storage.
+    // Loads an object from its storage. Throws the OLE error for an invalid storage. Pictures
+    // come from the cache below, else from the storage's presentation stream.
     static std::unique_ptr<OleObject> load(const QByteArray& storage);
     // The storage's bytes checked as load checks them: the OLE error for an invalid storage,
     // else the same bytes, shared with the copy a live object holds.
@@ -76,6 +81,7 @@ public:
 private:
     OleObject() = default;
     void rememberPictures() const;
+    void addPresentationStream(int aspect);
 
     QByteArray m_storage;
     bool m_holdsEntry = false; // counted among the users of m_storage's entry

@@ -8,9 +8,11 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QStringList>
 #include <QtEndian>
 
 #include <initializer_list>
@@ -125,6 +127,28 @@ inline OleClipboardObject equationObject(const QByteArray& native = QByteArray("
     object.extentHimetric = QSize(1270, 529); // 48 x 20 pixels at 96 per inch
     object.presentation = pngPicture(QSize(48, 20), Qt::red);
     return object;
+}
+
+// The native data an object's storage keeps: an OLE1 object's "\1Ole10Native" behind its
+// length, else the whole storage.
+inline QByteArray nativeDataOf(const QByteArray& storage)
+{
+    const auto native = CompoundFile::rootStream(storage, QStringLiteral("\001Ole10Native"));
+    return native && native->size() >= 4 ? native->mid(4) : storage;
+}
+
+// The streams of a storage as "name sha256" lines, in directory order, without presentation
+// streams: what must stay byte for byte when a container adds its presentation.
+inline QStringList streamsBesidesPresentation(const QByteArray& storage)
+{
+    QStringList lines;
+    for (const CompoundFile::Stream& stream : CompoundFile::streams(storage).value_or(std::vector<CompoundFile::Stream>{})) {
+        if (stream.path.startsWith(QStringLiteral("\002OlePres")))
+            continue;
+        lines.append(stream.path + u' '
+            + QString::fromLatin1(QCryptographicHash::hash(stream.data, QCryptographicHash::Sha256).toHex()));
+    }
+    return lines;
 }
 
 // Replaces the clipboard's content by the object (and optional plain text beside it).

@@ -299,6 +299,13 @@ void RichEdit::replaceRange(int start, int length, const QString& text)
     replaceText(cursor, text);
 }
 
+QTextCharFormat RichEdit::insertionFormat(int position) const
+{
+    QTextCursor cursor(sourceDocument());
+    cursor.setPosition(std::clamp(position, 0, positionCount()));
+    return withoutObject(cursor.charFormat());
+}
+
 int RichEdit::findText(const QString& text, int start, int length) const
 {
     if (text.isEmpty() || length <= 0 || start < 0 || start > positionCount())

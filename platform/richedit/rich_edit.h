@@ -65,6 +65,8 @@ public:
     // The same on the given positions, leaving the selection alone (and with it the view, which
     // would otherwise be laid out to show the caret): for walks over long documents.
     void replaceRange(int start, int length, const QString& text);
+    // The character format that text inserted at the position takes (as setSelText gives it).
+    QTextCharFormat insertionFormat(int position) const;
 
     // Searches forward for the text in the positions from start to start + length, without
     // regard to case; the position of the first match or -1. The selection is not changed.

@@ -3,6 +3,7 @@
 #include "platform/richview/component_stream.h"
 #include "platform/richview/rich_control.h"
 #include "platform/richview/rich_document.h"
+#include "platform/richview/rich_view_editor.h"
 
 #include <QStringList>
 
@@ -13,6 +14,17 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 // Small documents and a control class for the tests of this folder.
 namespace rvtest {
+
+// RE with a window of its own, as the main window's editor has: inserted controls become its
+// children.
+class HostedEditor : public RichViewEditor {
+public:
+    HostedEditor(RVStyle& style, QWidget* host) : RichViewEditor(style), m_host(host) {}
+    QWidget* hostWidget() const override { return m_host; }
+
+private:
+    QWidget* m_host;
+};
 
 // A control with one property of each kind; "TTestControl" in the class registry.
 class TestControl : public RichControl {
