@@ -89,13 +89,16 @@ TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwoAndOneLineReason)
         {"unknown option", QStringList{QStringLiteral("export"), garbage, QStringLiteral("--farbe"), QStringLiteral("rot")},
          QStringLiteral("--farbe")},
         {"missing document", QStringList{QStringLiteral("export"), QStringLiteral("fehlt.rtf")} + kUserAndSubject,
-         QStringLiteral("fehlt.rtf")},
+         QStringLiteral("\"fehlt.rtf\" kann nicht gelesen werden: Die Datei gibt es nicht.")},
+        {"folder as document", QStringList{QStringLiteral("export"), QStringLiteral(".")} + kUserAndSubject,
+         QStringLiteral("Das ist ein Ordner, keine Datei.")},
         {"not RTF", QStringList{QStringLiteral("export"), garbage} + kUserAndSubject,
          QStringLiteral("Das Laden des Streams ist misslungen")},
         {"empty file", QStringList{QStringLiteral("export"), empty} + kUserAndSubject,
          QStringLiteral("Das Laden des Streams ist misslungen")},
         {"inspect without file", {QStringLiteral("inspect")}, QStringLiteral("Aufruf")},
-        {"inspect missing file", {QStringLiteral("inspect"), QStringLiteral("fehlt.xml")}, QStringLiteral("fehlt.xml")},
+        {"inspect missing file", {QStringLiteral("inspect"), QStringLiteral("fehlt.xml")},
+         QStringLiteral("\"fehlt.xml\" kann nicht geöffnet werden: Die Datei gibt es nicht.")},
         {"inspect damaged file", {QStringLiteral("inspect"), notXml}, QString()},
     };
     for (const auto& c : cases) {
@@ -107,6 +110,26 @@ TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwoAndOneLineReason)
         EXPECT_TRUE(out.isEmpty());
         EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(QLatin1Char(' ')).toStdString();
     }
+}
+
+TEST_F(CliTest, HelpAndVersionArePrintedWithExitZero)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(run({QString::fromLatin1(option)}), 0);
+        EXPECT_TRUE(err.isEmpty());
+        EXPECT_GE(out.size(), 10);
+        EXPECT_TRUE(out.front().startsWith(QStringLiteral("Aufruf: pultimp-cli export DOKUMENT")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Beispiel:")));
+        EXPECT_TRUE(out.contains(QStringLiteral("  pultimp-cli export aufgaben.docx --user \"Frau Müller\" --subject Mathematik")));
+        EXPECT_EQ(out.join(QLatin1Char('\n')), CliCommand::usage());
+    }
+    EXPECT_EQ(run({QStringLiteral("--version")}), 0);
+    EXPECT_EQ(out, QStringList({CliCommand::version()}));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^pultimp-cli \\d+\\.\\d+")).match(out.front()).hasMatch());
+    // Bad usage shows the calls before its reason.
+    EXPECT_EQ(run({QStringLiteral("frobnicate")}), 2);
+    EXPECT_EQ(err.mid(0, err.size() - 1), CliCommand::synopsis().split(QLatin1Char('\n')));
 }
 
 TEST_F(CliTest, OutsideWordImportTheRunIsRefused)

@@ -1,5 +1,7 @@
 #include "tools/export_listing.h"
 
+#include "platform/ui/file_reason.h"
+
 #include "olecontainer/tolecontainer.h"
 #include "platform/dataset/xml_datapacket.h"
 #include "platform/dataset/xml_value_forms.h"
@@ -173,7 +175,7 @@ QStringList inspect(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw PlatformError(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2")
-                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                                .arg(QDir::toNativeSeparators(fileName), unreadableFileReason(fileName, file.errorString())));
     const QByteArray bytes = file.readAll();
     const Datapacket packet = XmlDatapacket::read(bytes);
 

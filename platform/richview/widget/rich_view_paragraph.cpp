@@ -370,8 +370,10 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         QTextCharFormat format;
         format.setObjectType(RichViewObjectHandler::kObjectType);
         format.setProperty(RichViewObjectHandler::kObjectIndex, int(m_objects.size()));
+        // An item aligned to the middle of its line stands on the baseline as an item aligned
+        // to the baseline does: so the formulas that the restoration inserts sit on their line
+        // as the text beside them, as the source editor shows them.
         switch (item.vAlign) {
-        case rvvaMiddle:
         case rvvaAbsMiddle:
             format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
             break;
@@ -400,7 +402,20 @@ QSizeF RichViewParagraph::objectSize(int index) const
 {
     if (index < 0 || index >= int(m_objects.size()))
         return {};
-    return QSizeF(m_objects[std::size_t(index)].size);
+    const Object& object = m_objects[std::size_t(index)];
+    // A raised object takes its raise into the line too, so that it never reaches into the
+    // line above.
+    return QSizeF(object.size.width(), object.size.height() + raiseOf(object));
+}
+
+int RichViewParagraph::raiseOf(const Object& object)
+{
+    return onBaseline(object) ? std::max(0, object.shift) : 0;
+}
+
+bool RichViewParagraph::onBaseline(const Object& object)
+{
+    return object.vAlign != rvvaAbsMiddle && object.vAlign != rvvaAbsTop && object.vAlign != rvvaAbsBottom;
 }
 
 void RichViewParagraph::drawObject(QPainter& painter, const QRectF& rect, int index) const
@@ -408,7 +423,8 @@ void RichViewParagraph::drawObject(QPainter& painter, const QRectF& rect, int in
     if (index < 0 || index >= int(m_objects.size()))
         return;
     const Object& object = m_objects[std::size_t(index)];
-    const QRectF at = rect.translated(0, -object.shift);
+    // The rectangle of the line's object, which a raise makes taller than the object.
+    const QRectF at(rect.left(), rect.top() + raiseOf(object) - object.shift, object.size.width(), object.size.height());
     switch (object.kind) {
     case Object::Kind::Picture:
         if (object.image.size() != at.size().toSize())
@@ -538,7 +554,7 @@ QRectF RichViewParagraph::objectRect(const Object& object) const
     const qreal x = origin.x() + line.cursorToX(object.position);
     const qreal h = object.size.height();
     qreal top = line.y() + line.ascent() - h;
-    if (object.vAlign == rvvaMiddle || object.vAlign == rvvaAbsMiddle)
+    if (object.vAlign == rvvaAbsMiddle)
         top = line.y() + (line.height() - h) / 2;
     else if (object.vAlign == rvvaAbsTop)
         top = line.y();
