@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs Pultimp for its users: the Debian packages it needs (LibreOffice for Word documents
-# among them), a release build without tests and benchmarks, and `cmake --install` into PREFIX:
-# the launcher pultimp and pultimp-cli in bin/, Pultimp with its help file Pultimp.chm in
-# libexec/pultimp/, the menu entry, the icon, the manual pages and the default template.
+# Installs Pultimp for its users: the Debian packages it needs (LibreOffice with its formula
+# module for Word documents among them), a release build without tests and benchmarks, and
+# `cmake --install` into PREFIX: the launcher pultimp and pultimp-cli in bin/, Pultimp with its
+# help file Pultimp.chm in libexec/pultimp/, the menu entry, the icon, the manual pages and the
+# default template.
 #   scripts/install.sh [PREFIX]     default: /usr/local as root, ~/.local otherwise
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,8 @@ prefix=${1:-$default_prefix}
 build_dir=build-install
 
 bash scripts/install_packages.sh build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
-  qt6-translations-l10n libqt6svg6 libgsf-1-dev libchm-dev libchm1 fp-utils libreoffice-writer-nogui
+  qt6-translations-l10n libqt6svg6 libgsf-1-dev libchm-dev libchm1 fp-utils libreoffice-writer-nogui \
+  libreoffice-math
 
 jobs=${PULTIMP_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPULTIMP_TESTS=OFF -DPULTIMP_BENCH=OFF \

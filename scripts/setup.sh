@@ -12,7 +12,7 @@ packages=(
   libgsf-1-dev libchm-dev libchm1 fp-utils
   clang libclang-rt-14-dev
   xvfb xauth
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui libreoffice-math
   locales libc-l10n
 )
 

@@ -8,6 +8,7 @@
 #include "platform/ole/compound_file.h"
 #include "platform/ole/ole_class_ids.h"
 #include "platform/ole/ole_presentation_stream.h"
+#include "platform/richview/rich_list_marker.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/platform_error.h"
 
@@ -104,6 +105,22 @@ void count(const RichDocument& document, BodyCounts& counts)
     }
 }
 
+// The document's text as a reader sees it: list paragraphs begin with their label and a tab,
+// pictures and object containers stand as "[Bild]" and "[Objekt]" where they stand.
+QString readerText(const RichDocument& document, const RVStyle& style)
+{
+    return document.plainText([&style](const RichDocument& in, int index) -> QString {
+        const RichItem& item = in.item(index);
+        if (item.styleNo == rvsListMarker)
+            return listMarkerText(in, style, index) + QLatin1Char('\t');
+        if (item.styleNo == rvsPicture || item.styleNo == rvsHotPicture)
+            return QStringLiteral("[Bild]");
+        if (dynamic_cast<const TOleContainer*>(item.control.get()))
+            return QStringLiteral("[Objekt]");
+        return {};
+    });
+}
+
 QString dateTimeText(const DataValue& value)
 {
     if (const double* number = std::get_if<double>(&value); number && XmlValueForms::isValidDateTime(*number))
@@ -143,7 +160,7 @@ void listBody(const QString& name, const DataValue& value, QStringList& lines)
                      .arg(counts.pictures)
                      .arg(counts.containers)
                      .arg(counts.tables));
-    for (const QString& line : editor.document().plainText().split(QLatin1Char('\n')))
+    for (const QString& line : readerText(editor.document(), style).split(QLatin1Char('\n')))
         lines.append(QStringLiteral("    | ") + line);
     for (const QString& object : counts.objects)
         lines.append(QStringLiteral("    ") + object);
