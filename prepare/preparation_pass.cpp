@@ -187,7 +187,9 @@ int PreparationPass::pairObjectsWithPictures(const QList<int>& objects, const QL
         const std::optional<EmbeddedObject> object = m_editor.embeddedObjectAt(b);
         if (!object)
             continue;
-        const int mItem = m_re.selectionBounds().endItem;
+        const RVSelection markerAt = m_re.selectionBounds();
+        const int mItem = markerAt.endItem;
+        bool restored = false;
         for (int i = 1; i <= kLookAhead; ++i) {
             const int k = mItem + i;
             if (k >= m_re.itemCount())
@@ -208,11 +210,16 @@ int PreparationPass::pairObjectsWithPictures(const QList<int>& objects, const QL
                 if (m_restoreEmbeddedObject)
                     m_restoreEmbeddedObject();
                 ++paired;
+                restored = true;
                 break;
             }
             if (style >= 0)
                 break;
         }
+        // A look-ahead without result may have put the caret behind a text item that holds the
+        // next marker: the next search starts where this marker stood.
+        if (!restored)
+            m_re.selectRange(markerAt.endItem, markerAt.endOffset, markerAt.endItem, markerAt.endOffset);
     }
     return paired;
 }

@@ -248,6 +248,27 @@ TEST_F(PreparationPassTest, APictureAsLastItemIsReplacedButNotOneBehindText)
     EXPECT_EQ(rvtest::layout(re.document()), QStringLiteral("ab/mehr/|¶x"));
 }
 
+TEST_F(PreparationPassTest, ALookAheadWithoutResultLeavesTheNextMarkerToTheNextSearch)
+{
+    // The first object's picture in RE is another one, and the text behind it holds the next
+    // object's marker: the look-ahead ends there, and the next search starts where the first
+    // marker stood, not behind that text.
+    fill(editor, QStringLiteral("aObO"));
+    pass().markEmbeddedObjects();
+    ASSERT_EQ(patternOf(editor), QStringLiteral("°@aO°@bO"));
+    RichItem foreign = rvtest::picture();
+    auto other = std::make_shared<RichPicture>(*foreign.picture());
+    other->data = QByteArray("another picture");
+    foreign.setPicture(std::move(other));
+    re.insertFragment(rvtest::document(rvtest::text(QStringLiteral("°@a")), std::move(foreign),
+                          rvtest::text(QStringLiteral("°@b"), 0, false), rvtest::picture()),
+        style);
+    re.selectRange(0, 1, 0, 1);
+    EXPECT_EQ(pass().pairObjectsWithPictures(), 1);
+    EXPECT_EQ(restored, QStringList{QStringLiteral("2@3")});
+    EXPECT_FALSE(re.document().plainText().contains(PreparationPass::kObjectMarker));
+}
+
 TEST_F(PreparationPassTest, MarkersTypedInTheSourceAreDeletedButTakeNoObjectsPlace)
 {
     // "°@" typed before the object is found first and deleted; the object keeps its own marker.
