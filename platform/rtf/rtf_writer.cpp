@@ -225,7 +225,12 @@ QByteArray RtfWriter::header() const
         const FontKey& font = m_fonts[i];
         out.append("{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(font.charset) + ' ');
         names.m_body.clear();
-        names.text(font.name);
+        // A name is read in its font's code page. Bytes of the Windows page would be read as
+        // lead and trail bytes in a double-byte page, and a last lead byte would take the next
+        // name's first byte or the text's: such a font's name beyond ASCII goes as \uN.
+        const int page = RtfCodePage::forCharset(font.charset);
+        const bool doubleByte = page != 0 && font.charset != 2 && RtfCodePage::get(page).isDoubleByte();
+        names.text(font.name, doubleByte ? font.charset : 0);
         out.append(names.m_body);
         out.append(";}");
     }
