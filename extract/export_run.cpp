@@ -27,8 +27,10 @@ void ExportRun::closePass(bool& running)
             + QStringLiteral(" Aufgaben und L\u00f6sungen bearbeitet.\r"
                              "M\u00f6chten Sie jetzt die Exportdatei f\u00fcr den\r"
                              "Import in Lehrpult(XML) erstellen?");
-        if (m_c.ui.confirm(question))
+        if (m_c.ui.confirm(question)) {
+            m_outcome.fileAttempted = true;
             m_outcome.fileWritten = m_c.writeExportFile();
+        }
     } else if (runEnded) {
         // The end was reached with nothing stored (every store failed, or the run stopped):
         // without this the next pass would start again at the first item, forever.

@@ -45,7 +45,9 @@ struct ExportOutcome {
     int lostLessons = 0;
     // Records of QDX when the command ended.
     int lessons = 0;
-    // The question was answered yes and the export file was written.
+    // The question was answered yes (the export file writer was called) ...
+    bool fileAttempted = false;
+    // ... and the export file was written.
     bool fileWritten = false;
 };
 

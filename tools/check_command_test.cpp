@@ -365,3 +365,31 @@ TEST_F(CheckCommandTest, PreparesTheWorkingDocumentAsThePreparationButtonDoes)
     EXPECT_FALSE(byButton.isEmpty());
     EXPECT_EQ(prepared(true), byButton);
 }
+
+// Each object left a picture names its reason: data that cannot be read, or a place the
+// preparation does not put objects into (a table cell). A live object is no warning.
+TEST_F(CheckCommandTest, ObjectsThatStayPicturesSayWhy)
+{
+    const QString document = write(QStringLiteral("gruende.rtf"),
+        rtf("aufgabe=1\nKaputt " + kBroken + " da\n\\trowd\\cellx3000\\intbl "
+            + objectRtf(oletest::equationStorage("in der Zelle")) + "\\cell\\row\n\\pard l\u00f6sung=1\nLebt "
+            + objectRtf(oletest::equationStorage("lebt")) + " hier"));
+    int status = -1;
+    const QJsonObject json = report(document, status);
+    QStringList reasons;
+    for (const QJsonValue& warning : json.value(QStringLiteral("warnings")).toArray()) {
+        EXPECT_EQ(warning[QStringLiteral("kind")].toString(), QStringLiteral("object_picture"));
+        reasons.append(
+            QStringLiteral("%1: %2")
+                .arg(warning[QStringLiteral("line")].toInt())
+                .arg(warning[QStringLiteral("message")].toString().section(QStringLiteral(": "), 1)));
+    }
+    EXPECT_EQ(reasons.join(u'\n').toStdString(),
+        QStringLiteral("2: seine Daten lassen sich nicht lesen (besch\u00e4digt oder unbekannt).\n"
+                       "3: es steht in einer Tabelle, wo die Aufbereitung keine Objekte einsetzt.")
+            .toStdString());
+    const QJsonObject pair = json.value(QStringLiteral("pairs")).toArray().at(0).toObject();
+    EXPECT_EQ(pair[QStringLiteral("task_counts")][QStringLiteral("object_pictures")].toInt(), 2);
+    EXPECT_EQ(pair[QStringLiteral("solution_counts")][QStringLiteral("objects")].toInt(), 1);
+    EXPECT_EQ(status, 1);
+}

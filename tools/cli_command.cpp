@@ -200,6 +200,8 @@ int CliCommand::exportStatus(const ExportOutcome& outcome, const QString& writte
     case End::Refused:
         return fail(1, QStringLiteral("Der Export wurde nicht begonnen; ") + whatWasWritten);
     case End::Failed:
+        if (outcome.fileAttempted && !outcome.fileWritten)
+            return fail(1, QStringLiteral("Die Exportdatei konnte nicht geschrieben werden."));
         return fail(1, QStringLiteral("Der Lauf endete%1 mit einem Fehler; ").arg(atTask) + whatWasWritten);
     case End::Stopped:
         return fail(1, QStringLiteral("Der Lauf wurde%1 angehalten; ").arg(atTask) + whatWasWritten);

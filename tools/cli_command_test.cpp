@@ -168,16 +168,23 @@ TEST_F(CliTest, TheExitStatusComesFromWhatTheRunReports)
             QStringLiteral("Der Lauf wurde angehalten; es wurde keine Exportdatei geschrieben."), false },
         { "task marker without its number", rtf("aufgabe=|A|l\\'f6sung=|a|mehr"), 1, false,
             QStringLiteral("Der Lauf endete mit einem Fehler; es wurde keine Exportdatei geschrieben."), false },
+        // A folder where the file should go.
+        { "export file that cannot be written", rtf("aufgabe=1|A|l\\'f6sung=1|a"), 1, false,
+            QStringLiteral("Die Exportdatei konnte nicht geschrieben werden."), true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString document = write(QStringLiteral("dokument.rtf"), c.document);
+        QDir(exportFolder + QStringLiteral("/dokument.xml")).removeRecursively();
         QFile::remove(exportFolder + QStringLiteral("/dokument.xml"));
+        if (c.reason.startsWith(QStringLiteral("Die Exportdatei"))) {
+            ASSERT_TRUE(QDir().mkpath(exportFolder + QStringLiteral("/dokument.xml")));
+        }
         EXPECT_EQ(run(QStringList { QStringLiteral("export"), document } + kUserAndSubject), c.status)
             << err.join(QLatin1Char('\n')).toStdString();
         const QString file = QDir::toNativeSeparators(exportFolder + QStringLiteral("/dokument.xml"));
         EXPECT_EQ(out, c.written ? QStringList { file } : QStringList());
-        EXPECT_EQ(QFile::exists(file), c.written);
+        EXPECT_EQ(QFileInfo(file).isFile(), c.written);
         if (c.reason.isEmpty()) {
             EXPECT_FALSE(!err.isEmpty() && err.last().startsWith(QStringLiteral("pultimp-cli: ")))
                 << err.last().toStdString();
@@ -215,6 +222,7 @@ TEST_F(CliTest, EveryOutcomeHasItsStatusAndSaysWhy)
             QStringLiteral("Der Lauf endete bei Aufgabe 7 mit einem Fehler; die Exportdatei enthält nur die Lektionen davor.") },
         { End::Failed, QString(), 0, false, 1,
             QStringLiteral("Der Lauf endete mit einem Fehler; es wurde keine Exportdatei geschrieben.") },
+        { End::Failed, QStringLiteral("7"), 0, false, 1, QStringLiteral("Die Exportdatei konnte nicht geschrieben werden.") },
         { End::Refused, QString(), 0, false, 1,
             QStringLiteral("Der Export wurde nicht begonnen; es wurde keine Exportdatei geschrieben.") },
     };
@@ -229,6 +237,8 @@ TEST_F(CliTest, EveryOutcomeHasItsStatusAndSaysWhy)
         outcome.stoppedAtTask = c.at;
         outcome.lostLessons = c.lost;
         outcome.fileWritten = c.written;
+        // The question was answered when a file was written, or when writing it failed.
+        outcome.fileAttempted = c.written || c.reason.startsWith(QStringLiteral("Die Exportdatei"));
         outcome.lessons = 3;
         EXPECT_EQ(command.exportStatus(outcome, path), c.status);
         EXPECT_EQ(out, c.written ? QStringList { QDir::toNativeSeparators(path) } : QStringList());

@@ -33,9 +33,37 @@ constexpr qsizetype kFirstWordsLength = 40;
 const QString kMissingSolutionMessage = QStringLiteral("Hinweis: Keine L\u00f6sung zur Aufgabe ");
 const QString kOrderMessageStart = QStringLiteral("Fehler: Die Reihenfolge");
 
-QString excerpt(const QString& text)
+// The beginning of the document's plain text with its white space simplified, as far as the
+// excerpt goes: a long task is not made into one string for its first words.
+void appendText(const RichDocument& document, QString& text)
 {
-    return text.simplified().left(kExcerptLength);
+    for (int i = 0; i < document.itemCount() && text.size() < 4 * kExcerptLength; ++i) {
+        const RichItem& item = document.item(i);
+        if (i > 0 && (item.paragraphStart || item.lineBreak))
+            text += QLatin1Char(' ');
+        if (item.isText())
+            text += item.text;
+        else if (item.styleNo == rvsTab)
+            text += QLatin1Char(' ');
+        if (!item.table)
+            continue;
+        for (const auto& row : item.table->rows) {
+            for (const RichTableCell& cell : row) {
+                text += QLatin1Char(' ');
+                appendText(*cell.document, text);
+            }
+        }
+    }
+}
+
+QString excerpt(const RichDocument& document)
+{
+    QString text;
+    appendText(document, text);
+    QString simple = text.simplified();
+    if (simple.size() < kExcerptLength && text.size() >= 4 * kExcerptLength)
+        simple = document.plainText().simplified(); // mostly white space so far: all of it
+    return simple.left(kExcerptLength);
 }
 
 QString firstWords(const QString& text)
@@ -122,8 +150,8 @@ public:
         pair.taskNumber = state.TaskNumber;
         pair.taskEmpty = !REL.modified();
         pair.solutionEmpty = !RER.modified();
-        pair.taskText = excerpt(REL.document().plainText());
-        pair.solutionText = excerpt(RER.document().plainText());
+        pair.taskText = excerpt(REL.document());
+        pair.solutionText = excerpt(RER.document());
         pairs.push_back(std::move(pair));
         m_call = {};
         nextTaskStart = state.TaskStart;
@@ -244,15 +272,14 @@ DocumentCheck::DocumentCheck(TForm1& form1, TForm2& form2, ScriptedUi& ui)
 void DocumentCheck::prepare()
 {
     RichEdit& editor = *m_form1.Editor;
-    for (const int position : editor.embeddedObjectPositions()) {
-        if (const std::optional<EmbeddedObject> object = editor.embeddedObjectAt(position))
-            m_objects.insert(object->pictureData, object->className);
-    }
-    for (QTextBlock block = editor.sourceDocument()->begin(); block.isValid(); block = block.next()) {
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextCharFormat format = fragment.fragment().charFormat();
-            if (format.isImageFormat() && format.hasProperty(kPictureDataProperty))
-                m_plainPictures.insert(format.property(kPictureDataProperty).toByteArray());
+    // The formats of the freshly loaded source hold every embedded object and every plain
+    // picture with its bytes, once each: quicker than a walk over the text.
+    for (const QTextFormat& format : editor.sourceDocument()->allFormats()) {
+        if (format.objectType() == kEmbeddedObjectFormatType) {
+            const auto object = format.property(kEmbeddedObjectProperty).value<EmbeddedObject>();
+            m_objects.insert(object.pictureData, object.className);
+        } else if (format.isImageFormat() && format.hasProperty(kPictureDataProperty)) {
+            m_plainPictures.insert(format.property(kPictureDataProperty).toByteArray());
         }
     }
     RichViewEdit& RE = *m_form1.RE;
@@ -262,13 +289,13 @@ void DocumentCheck::prepare()
         const int item = RE.currentItemNo();
         const void* picture = item >= 0 ? RE.document().item(item).picture().get() : nullptr;
         const bool inTableCell = RE.inplaceEditorActive();
-        const bool hasObject = TOleContainer::ClipboardHasObject();
         RestoreEmbeddedObject(RE, &RE, m_ui);
+        // A failed restoration leaves the object on the clipboard.
         if (picture && RE.currentItemStyle() != rvsComponent)
             m_failed.insert(picture,
-                inTableCell     ? Keep::InTableCell
-                    : hasObject ? Keep::Unreadable
-                                : Keep::NoObjectData);
+                inTableCell                               ? Keep::InTableCell
+                    : TOleContainer::ClipboardHasObject() ? Keep::Unreadable
+                                                          : Keep::NoObjectData);
     };
     PreparationPass(editor, RE, m_ui, m_form1.Edit1, restore).run();
 }
@@ -312,8 +339,8 @@ CheckReport DocumentCheck::check(const QString& documentName)
     runGuarded(m_ui, [&] { run.ExportBtnClick(); });
     // The run's own message where it did not reach the end of the document.
     QString stopMessage;
-    for (qsizetype i = mark; run.outcome().end != ExportOutcome::End::Complete && i < m_ui.log.size()
-         && stopMessage.isEmpty();
+    for (qsizetype i = mark;
+         run.outcome().end != ExportOutcome::End::Complete && i < m_ui.log.size() && stopMessage.isEmpty();
          ++i) {
         for (const QString& prefix : { QStringLiteral("message: "), QStringLiteral("error: ") }) {
             if (m_ui.log[i].startsWith(prefix))
@@ -418,10 +445,14 @@ CheckReport DocumentCheck::check(const QString& documentName)
     // Markers: how many tasks each number has, and the solution markers no pair took.
     int firstTaskMarker = -1;
     std::map<QString, int> tasksOfNumber;
+    std::vector<int> solutionMarkers;
     for (int k = 0; k < itemCount; ++k) {
         const RichItem& item = document.item(k);
-        if (!MarkerText::isTaskMarker(item.text))
+        if (!MarkerText::isTaskMarker(item.text)) {
+            if (MarkerText::isSolutionMarker(item.text))
+                solutionMarkers.push_back(k);
             continue;
+        }
         if (firstTaskMarker < 0)
             firstTaskMarker = k;
         // The number the marker means: one formatted apart from "aufgabe=" counts as well, so
@@ -433,10 +464,8 @@ CheckReport DocumentCheck::check(const QString& documentName)
     }
     std::map<QString, int> solutionsOfNumber;
     std::map<QString, int> takenSolutionOfNumber;
-    for (int k = 0; k < itemCount; ++k) {
+    for (const int k : solutionMarkers) {
         const QString& text = document.item(k).text;
-        if (MarkerText::isTaskMarker(text) || !MarkerText::isSolutionMarker(text))
-            continue;
         const QString number = numberKey(solutionNumber(text));
         const int seen = ++solutionsOfNumber[number];
         if (takenMarker[std::size_t(k)]) {

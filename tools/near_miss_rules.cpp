@@ -233,6 +233,23 @@ std::optional<Finding> inspect(const Paragraph& paragraph)
 {
     if (paragraph.runs.isEmpty())
         return std::nullopt;
+    // Most paragraphs can match no rule: every marker has its "=", and the word rules want a
+    // short paragraph that begins with the word. This is looked at first, without copies.
+    bool hasEquals = false;
+    qsizetype length = 0;
+    QChar first;
+    for (const QString& run : paragraph.runs) {
+        hasEquals = hasEquals || run.contains(u'=');
+        for (qsizetype i = 0; first.isNull() && i < run.size(); ++i) {
+            if (!run[i].isSpace())
+                first = run[i];
+        }
+        length += run.size();
+    }
+    const bool wordRulesMayMatch
+        = length <= 60 && (first == u'a' || first == u'A' || first == u'l' || first == u'L');
+    if (!hasEquals && (paragraph.inTableCell || !wordRulesMayMatch))
+        return std::nullopt;
     for (const RuleEntry& entry : table()) {
         if (std::optional<Finding> finding = entry.check(paragraph)) {
             finding->rule = QString::fromLatin1(entry.rule.id);

@@ -258,14 +258,14 @@ void WholeFileWriter::write(const QString& path, const Producer& produce, const 
     existing.reset(-1);
 
     if (replacing) {
-        // The file keeps what a direct write would not change; the owner only where the system
-        // lets us give it back (always to root), the mode always. Ownership first: it clears the
-        // set-id bits.
+        // The file keeps what a direct write would not change: its owner where the system lets
+        // us give it back (always to root), its permissions always. Set-id bits are not carried
+        // over: a write by anyone but root clears them on the file itself too.
         if (existingStat.st_uid != ::geteuid() || existingStat.st_gid != ::getegid()) {
             if (::fchown(file.get(), existingStat.st_uid, existingStat.st_gid) != 0)
                 (void)!::fchown(file.get(), uid_t(-1), existingStat.st_gid);
         }
-        ::fchmod(file.get(), existingStat.st_mode & 07777);
+        ::fchmod(file.get(), existingStat.st_mode & 01777);
     }
 
     try {

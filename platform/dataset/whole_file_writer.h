@@ -17,7 +17,8 @@ class QIODevice;
 //   complete; elsewhere it has a fixed name of ours per target (".~pultimp-" and a hash of
 //   the file name), which the next save of that file removes. The user's file name never grows.
 // - A new file gets the permissions a direct write gives (0666 less the umask, the folder's
-//   default ACL); a replaced file keeps its mode, and its owner and group where allowed.
+//   default ACL); a replaced file keeps its permissions (set-id bits aside), and its owner and
+//   group where allowed.
 // - An existing file that may be written, in a folder that refuses new files, is written in
 //   place, as a direct write would: this is the one road on which a failed save (full disk,
 //   killed process) leaves a damaged file.
