@@ -255,9 +255,9 @@ public:
     std::optional<QTextCharFormat> m_format;
 };
 
-class Walker : public Walk::Sink {
+class EventSink : public Walk::Sink {
 public:
-    Walker(const QTextDocument& document, RtfBuilder& builder) : m_document(document), m_builder(builder) {}
+    EventSink(const QTextDocument& document, RtfBuilder& builder) : m_document(document), m_builder(builder) {}
 
     void run()
     {
@@ -348,7 +348,7 @@ private:
 
 // --- fonts, formats, lists -------------------------------------------------------------------
 
-void Walker::startDocument()
+void EventSink::startDocument()
 {
     // Font 0 is the font of the first text the writer writes; without text it writes Arial.
     FirstTextFormat first;
@@ -364,7 +364,7 @@ void Walker::startDocument()
     m_state.chr = plainFormat();
 }
 
-const ReadFont& Walker::font(const QString& name, int charset)
+const ReadFont& EventSink::font(const QString& name, int charset)
 {
     const FontKey key{name.isEmpty() ? QStringLiteral("Arial") : name, charset};
     auto it = m_fonts.constFind(key);
@@ -387,7 +387,7 @@ const ReadFont& Walker::font(const QString& name, int charset)
     return *m_fonts.insert(key, read);
 }
 
-RtfCharFormat Walker::plainFormat() const
+RtfCharFormat EventSink::plainFormat() const
 {
     RtfCharFormat f;
     f.fontName = m_defaultFont.name;
@@ -395,7 +395,7 @@ RtfCharFormat Walker::plainFormat() const
     return f;
 }
 
-void Walker::textFormat(int formatIndex, const QTextCharFormat& cf)
+void EventSink::textFormat(int formatIndex, const QTextCharFormat& cf)
 {
     TextStyle style;
     // The words the writer writes for it, on top of the paragraph's \plain.
@@ -464,7 +464,7 @@ void Walker::textFormat(int formatIndex, const QTextCharFormat& cf)
     m_styles[static_cast<std::size_t>(formatIndex)] = std::move(style);
 }
 
-RtfList Walker::readList(const QTextListFormat& format)
+RtfList EventSink::readList(const QTextListFormat& format)
 {
     for (const auto& [known, list] : m_readLists)
         if (known == format)
@@ -484,7 +484,7 @@ RtfList Walker::readList(const QTextListFormat& format)
     return m_readLists.back().second;
 }
 
-int Walker::listIndex(const Walk::ListItem& item)
+int EventSink::listIndex(const Walk::ListItem& item)
 {
     if (auto it = m_listIndex.constFind(item.number); it != m_listIndex.cend())
         return *it;
@@ -505,7 +505,7 @@ int Walker::listIndex(const Walk::ListItem& item)
     return index;
 }
 
-QString Walker::destinationText(QStringView text, const QString& suffix) const
+QString EventSink::destinationText(QStringView text, const QString& suffix) const
 {
     // Destinations in the body are read in the code page of the paragraph's \plain font.
     QString out;
@@ -516,7 +516,7 @@ QString Walker::destinationText(QStringView text, const QString& suffix) const
     return out;
 }
 
-RtfPicture Walker::pictureAsRead(const Walk::Picture& written)
+RtfPicture EventSink::pictureAsRead(const Walk::Picture& written)
 {
     RtfPicture picture;
     picture.format = written.format;
@@ -530,7 +530,7 @@ RtfPicture Walker::pictureAsRead(const Walk::Picture& written)
 
 // --- the walk's events -----------------------------------------------------------------------
 
-void Walker::rowDefinition(const Walk::Row& row, ReaderState& state)
+void EventSink::rowDefinition(const Walk::Row& row, ReaderState& state)
 {
     // \trowd
     m_rowDefLevel = m_inNestTableProps ? std::max(1, state.itap - 1) : 0;
@@ -556,7 +556,7 @@ void Walker::rowDefinition(const Walk::Row& row, ReaderState& state)
     }
 }
 
-void Walker::emptyCell(int level)
+void EventSink::emptyCell(int level)
 {
     // \pard\intbl[\itapN]\cell or \nestcell
     m_state.para = RtfParaFormat{};
@@ -567,13 +567,13 @@ void Walker::emptyCell(int level)
     ending(level == 1 ? Walk::Ending::Cell : Walk::Ending::NestCell);
 }
 
-void Walker::rowStart(int level, const Walk::Row& row)
+void EventSink::rowStart(int level, const Walk::Row& row)
 {
     if (level == 1)
         rowDefinition(row, m_state);
 }
 
-void Walker::rowEnd(int level, const Walk::Row& row)
+void EventSink::rowEnd(int level, const Walk::Row& row)
 {
     if (level == 1) {
         // \row
@@ -590,7 +590,7 @@ void Walker::rowEnd(int level, const Walk::Row& row)
     m_inNestTableProps = false;
 }
 
-void Walker::blockFormat(int index, const QTextBlockFormat& f)
+void EventSink::blockFormat(int index, const QTextBlockFormat& f)
 {
     const auto slot = static_cast<std::size_t>(index);
     if (slot >= m_paraFormats.size())
@@ -600,7 +600,7 @@ void Walker::blockFormat(int index, const QTextBlockFormat& f)
     m_paraFormats[slot] = p;
 }
 
-void Walker::paragraphFormat(const QTextBlockFormat& f, RtfParaFormat& p) const
+void EventSink::paragraphFormat(const QTextBlockFormat& f, RtfParaFormat& p) const
 {
     switch (f.alignment() & Qt::AlignHorizontal_Mask) {
     case Qt::AlignRight: p.alignment = RtfAlignment::Right; break;
@@ -661,13 +661,13 @@ void Walker::paragraphFormat(const QTextBlockFormat& f, RtfParaFormat& p) const
         p.shading = tableColor(f.background().color());
 }
 
-void Walker::listText(const QString& number)
+void EventSink::listText(const QString& number)
 {
     // {\listtext <number>\tab}
     m_builder.listText(destinationText(number, QString()) + u'\t', m_state.chr);
 }
 
-void Walker::paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item)
+void EventSink::paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item)
 {
     // \pard\plain[\intbl[\itapN]]
     m_state.inTable = false;
@@ -690,14 +690,14 @@ void Walker::paragraphStart(int level, int blockFormatIndex, const Walk::ListIte
     }
 }
 
-void Walker::hyperlinkStart(const QString& target)
+void EventSink::hyperlinkStart(const QString& target)
 {
     // {\field{\*\fldinst HYPERLINK "<target>"}{\fldrslt{
     const QString instruction = QStringLiteral("HYPERLINK \"") + destinationText(target, QStringLiteral("\""));
     m_builder.hyperlinkStart(RtfReader::hyperlinkTarget(instruction.trimmed()));
 }
 
-void Walker::paragraphEnd(Walk::Ending e, std::optional<int> markHalfPoints)
+void EventSink::paragraphEnd(Walk::Ending e, std::optional<int> markHalfPoints)
 {
     if (markHalfPoints) {
         // An empty paragraph keeps the font size of its mark: \fsN before its end.
@@ -707,7 +707,7 @@ void Walker::paragraphEnd(Walk::Ending e, std::optional<int> markHalfPoints)
     ending(e);
 }
 
-void Walker::ending(Walk::Ending e)
+void EventSink::ending(Walk::Ending e)
 {
     switch (e) {
     case Walk::Ending::Par: endParagraph(); break;
@@ -716,7 +716,7 @@ void Walker::ending(Walk::Ending e)
     }
 }
 
-void Walker::bodyText(QStringView text, const TextStyle& style)
+void EventSink::bodyText(QStringView text, const TextStyle& style)
 {
     // Runs of characters that read back as themselves go out whole; the rest one by one.
     m_text.clear();
@@ -807,14 +807,14 @@ void Walker::bodyText(QStringView text, const TextStyle& style)
     flush();
 }
 
-void Walker::picture(const Walk::Picture& written)
+void EventSink::picture(const Walk::Picture& written)
 {
     const RtfPicture picture = pictureAsRead(written);
     beginContent();
     m_builder.picture(picture, m_state.chr);
 }
 
-void Walker::object(const EmbeddedObject& o, const Walk::Object& written)
+void EventSink::object(const EmbeddedObject& o, const Walk::Object& written)
 {
     EmbeddedObject read;
     read.linked = o.linked;
@@ -846,7 +846,7 @@ void Walker::object(const EmbeddedObject& o, const Walk::Object& written)
 
 // --- the reader's body logic -------------------------------------------------------------------
 
-void Walker::emitParagraphEnd(int level)
+void EventSink::emitParagraphEnd(int level)
 {
     RtfParaFormat& format = m_state.para;
     const int saved = format.tableLevel;
@@ -855,14 +855,14 @@ void Walker::emitParagraphEnd(int level)
     format.tableLevel = saved;
 }
 
-void Walker::endParagraph()
+void EventSink::endParagraph()
 {
     ensureTableLevel(wantedTableLevel());
     emitParagraphEnd(static_cast<int>(m_tables.size()));
     m_paraPending = false;
 }
 
-void Walker::ensureTableLevel(int level)
+void EventSink::ensureTableLevel(int level)
 {
     level = std::min(level, kMaxTableDepth);
     if (static_cast<int>(m_tables.size()) == level && (level == 0 || m_tables.back().cellOpen))
@@ -892,7 +892,7 @@ void Walker::ensureTableLevel(int level)
     }
 }
 
-void Walker::closeTableLevel()
+void EventSink::closeTableLevel()
 {
     TableLevel& t = m_tables.back();
     if (t.cellOpen) {
@@ -912,7 +912,7 @@ void Walker::closeTableLevel()
     m_tables.pop_back();
 }
 
-void Walker::cellEnd(int level)
+void EventSink::cellEnd(int level)
 {
     level = std::min(level, kMaxTableDepth);
     ensureTableLevel(level);
@@ -928,7 +928,7 @@ void Walker::cellEnd(int level)
     }
 }
 
-void Walker::closeRow(int level)
+void EventSink::closeRow(int level)
 {
     level = std::min(level, kMaxTableDepth);
     if (static_cast<int>(m_tables.size()) < level)
@@ -951,7 +951,7 @@ void Walker::closeRow(int level)
     }
 }
 
-void Walker::finish()
+void EventSink::finish()
 {
     if (m_paraPending) {
         emitParagraphEnd(static_cast<int>(m_tables.size()));
@@ -970,6 +970,6 @@ qsizetype RtfTextDocumentEvents::sizeHint(const QTextDocument& document)
 
 void RtfTextDocumentEvents::walk(const QTextDocument& document, RtfBuilder& builder)
 {
-    Walker walker(document, builder);
+    EventSink walker(document, builder);
     walker.run();
 }

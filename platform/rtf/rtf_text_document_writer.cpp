@@ -222,7 +222,7 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
             out += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
                 + "\\leveljc0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
             if (nfc == 23) {
-                out += "\\'" + QByteArray::number(bullet.size(), 16).rightJustified(2, '0') + escaped(bullet)
+                out += RtfWriter::levelByte(bullet.size()) + escaped(bullet)
                     + ";}{\\levelnumbers;}";
             } else if (nfc == 255) {
                 out += "\\'00;}{\\levelnumbers;}";
@@ -230,21 +230,18 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
                 const QString prefix = f.numberPrefix();
                 const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral(".");
                 const int length = static_cast<int>(prefix.size() + 1 + suffix.size());
-                out += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0');
+                out += RtfWriter::levelByte(length);
                 out += escaped(prefix);
-                out += "\\'" + QByteArray::number(level, 16).rightJustified(2, '0');
+                out += RtfWriter::levelByte(level);
                 out += escaped(suffix);
-                out += ";}{\\levelnumbers\\'" + QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0') + ";}";
+                out += ";}{\\levelnumbers" + RtfWriter::levelByte(prefix.size() + 1) + ";}";
             }
             const int indent = 360 * (level + 1);
             out += "\\fi-360\\li" + QByteArray::number(indent) + "}";
         }
         out += "\\listid" + QByteArray::number(i + 1) + "}";
     }
-    out += "}\r\n{\\*\\listoverridetable";
-    for (qsizetype i = 0; i < lists.size(); ++i)
-        out += "{\\listoverride\\listid" + QByteArray::number(i + 1) + "\\listoverridecount0\\ls" + QByteArray::number(i + 1) + "}";
-    out += "}\r\n";
+    out += "}\r\n" + RtfWriter::listOverrideTable(lists.size());
     return out;
 }
 
@@ -388,27 +385,7 @@ void Writer::paragraphEnd(Walk::Ending ending, std::optional<int> markHalfPoints
 
 void Writer::picture(const Walk::Picture& picture)
 {
-    m_out.groupStart();
-    m_out.word("pict");
-    const QByteArray& kind = picture.format;
-    if (kind == "jpeg")
-        m_out.word("jpegblip");
-    else if (kind == "emf")
-        m_out.word("emfblip");
-    else if (kind == "wmf")
-        m_out.word("wmetafile", 8);
-    else if (kind == "dib")
-        m_out.word("dibitmap", 0);
-    else if (kind == "bmp")
-        m_out.word("wbitmap", 0);
-    else
-        m_out.word("pngblip");
-    m_out.word("picw", picture.source.width());
-    m_out.word("pich", picture.source.height());
-    m_out.word("picwgoal", picture.display.width() * 15);
-    m_out.word("pichgoal", picture.display.height() * 15);
-    m_out.hex(picture.data);
-    m_out.groupEnd();
+    m_out.picture(picture.format, picture.data, picture.source, picture.display * 15);
 }
 
 void Writer::object(const EmbeddedObject& object, const Walk::Object& written)

@@ -215,6 +215,41 @@ void RtfWriter::hex(const QByteArray& bytes)
     m_needSpace = false;
 }
 
+void RtfWriter::picture(const QByteArray& format, const QByteArray& data, QSize source, QSize goalTwips)
+{
+    groupStart();
+    word("pict");
+    if (format == "jpeg")
+        word("jpegblip");
+    else if (format == "emf")
+        word("emfblip");
+    else if (format == "wmf")
+        word("wmetafile", 8);
+    else if (format == "dib")
+        word("dibitmap", 0);
+    else if (format == "bmp")
+        word("wbitmap", 0);
+    else
+        word("pngblip");
+    word("picw", source.width());
+    word("pich", source.height());
+    word("picwgoal", goalTwips.width());
+    word("pichgoal", goalTwips.height());
+    hex(data);
+    groupEnd();
+}
+
+QByteArray RtfWriter::listOverrideTable(qsizetype count)
+{
+    QByteArray out = "{\\*\\listoverridetable";
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray number = QByteArray::number(i + 1);
+        out += "{\\listoverride\\listid" + number + "\\listoverridecount0\\ls" + number + "}";
+    }
+    out += "}\r\n";
+    return out;
+}
+
 QByteArray RtfWriter::header() const
 {
     QByteArray out;
