@@ -22,6 +22,7 @@ Application::Application(Ui& ui, const Clock& clock)
     // never visible.
     m_form1 = std::make_unique<TForm1>(ui, clock);
     Form1 = m_form1.get();
+    m_form1->setWindowIcon(windowIcon());
     m_form2 = std::make_unique<TForm2>();
     Form2 = m_form2.get();
 }
@@ -31,6 +32,16 @@ Application::~Application()
     m_form2.reset();
     m_form1.reset();
     TOleContainer::setErrorHandler({});
+}
+
+// Outside any namespace, as the resource's initialiser is declared there; in a static library
+// the resources are linked only when named.
+static void initIconResource() { Q_INIT_RESOURCE(pultimp_icon); }
+
+QIcon Application::windowIcon()
+{
+    initIconResource();
+    return QIcon(QStringLiteral(":/pultimp/pultimp.svg"));
 }
 
 QString Application::title() { return QStringLiteral("Lehrpult Importdatei aus Textdokument erstellen"); }
@@ -46,6 +57,7 @@ int runPultimp(int argc, char** argv)
     pinSystemTimeZone(); // the clock is read for every lesson
     QtApplication qtApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pultimp"));
+    QApplication::setWindowIcon(Application::windowIcon()); // the help window's too
     // The platform's own dialogs (file dialogs, standard buttons) speak the user's language, as
     // the system dialogs do; without an installed translation they stay English.
     QTranslator platformTexts;
@@ -60,6 +72,8 @@ int runPultimp(int argc, char** argv)
     const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
     SystemClock clock;
     Application application(ui, clock);
+    // Boxes shown right after a dialog closed, when no window is active, stand over it too.
+    ui.setMainWindow(&application.form1());
     QObject::connect(&application.form1(), &TForm1::terminate, &qtApplication, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!application.showMainWindow())

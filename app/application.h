@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include <memory>
@@ -22,6 +23,9 @@ public:
 
     // The title of the task-bar entry and the caption of every plain message box.
     static QString title();
+    // The program's icon, the one the menu entry shows (drawn from SVG; without Qt's SVG
+    // support the platform's default icon stays).
+    static QIcon windowIcon();
 
     // Shows the main window. false when FormShow refused the start: the window stays hidden and
     // the application is to end without running its message loop.

@@ -22,6 +22,7 @@
 #include "store/template_step.h"
 
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -42,6 +43,18 @@ constexpr int kPanelHeight = 18;
 constexpr int kButtonWidth = 25;
 constexpr int kButtonHeight = 22;
 constexpr int kEditHeight = 21;
+
+// The keys of the four tool buttons, and how a German keyboard names them.
+struct ButtonKey {
+    const char* sequence;
+    const char* shown;
+};
+constexpr ButtonKey kButtonKeys[] = {
+    {"Ctrl+O", "Strg+O"},
+    {"Ctrl+Shift+V", "Strg+Umschalt+V"},
+    {"Ctrl+E", "Strg+E"},
+    {"F1", "F1"},
+};
 
 } // namespace
 
@@ -65,13 +78,16 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conv
         ToolBar1->addItem(item, width);
         return item;
     };
-    auto button = [this](const char* name, int imageIndex, const QString& hint) {
+    // The tool tip shows the hint, then the button's key; the hint alone is the status tip.
+    auto button = [this](const char* name, int imageIndex, const QString& hint, const ButtonKey& key) {
         auto* item = new QToolButton(ToolBar1);
         item->setObjectName(QLatin1String(name));
         item->setIcon(ImageList1.at(imageIndex));
         item->setIconSize(QSize(16, 16));
         item->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        item->setToolTip(hint);
+        item->setStatusTip(hint);
+        item->setShortcut(QKeySequence(QLatin1String(key.sequence)));
+        item->setToolTip(hint + QStringLiteral(" (") + QString::fromUtf8(key.shown) + QLatin1Char(')'));
         item->setFixedHeight(kButtonHeight);
         item->setFocusPolicy(Qt::NoFocus);
         ToolBar1->addItem(item, kButtonWidth);
@@ -94,12 +110,12 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conv
     };
     ToolButton8 = separator("ToolButton8", 4);
     // The trailing "m" belongs to the hint as the window has always shown it.
-    WordBtn = button("WordBtn", 0, QStringLiteral("Dokument öffnen (.doc, .rtf)m"));
-    RunBtn = button("RunBtn", 1, QStringLiteral("Daten prüfen und aufbereiten"));
+    WordBtn = button("WordBtn", 0, QStringLiteral("Dokument öffnen (.doc, .rtf)m"), kButtonKeys[0]);
+    RunBtn = button("RunBtn", 1, QStringLiteral("Daten prüfen und aufbereiten"), kButtonKeys[1]);
     ToolButton1 = separator("ToolButton1", 8);
-    ExportBtn = button("ExportBtn", 4, QStringLiteral("Exportdatei erstellen"));
+    ExportBtn = button("ExportBtn", 4, QStringLiteral("Exportdatei erstellen"), kButtonKeys[2]);
     ToolButton6 = separator("ToolButton6", 16);
-    HlpBtn = button("HlpBtn", 5, QStringLiteral("Hilfe"));
+    HlpBtn = button("HlpBtn", 5, QStringLiteral("Hilfe"), kButtonKeys[3]);
     Label1 = label("Label1", QStringLiteral(" Benutzer  "), 51);
     EUser = edit("EUser");
     Label2 = label("Label2", QStringLiteral("Fach"), 24);
@@ -210,7 +226,8 @@ void TForm1::FormCreate()
     OpenDialog.filter = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|");
     const QString exportFilters = Editor->conversions().filterList(ConversionDirection::Export);
     if (exportFilters.contains(QLatin1String("*.doc"), Qt::CaseSensitive)) {
-        OpenDialog.filter += QStringLiteral("Word Dokument (*.doc)|*.doc|");
+        // Under the text the users know, the entry lists the documents of today's Word too.
+        OpenDialog.filter += QStringLiteral("Word Dokument (*.doc)|*.doc;*.docx|");
         OpenDialog.defaultExt = QStringLiteral("doc");
     }
 }

@@ -45,7 +45,7 @@ std::shared_ptr<FixedTextConverterSource> converters(const QString& importExtens
 }
 
 const QString kRtfOnly = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|");
-const QString kRtfAndWord = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc|");
+const QString kRtfAndWord = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc;*.docx|");
 
 TEST(OpenDocument, DialogOffersWordOnlyWhenAConverterCanWriteDoc)
 {

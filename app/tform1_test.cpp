@@ -113,16 +113,20 @@ TEST(MainWindow, HasItsComponentsWithTheirSettings)
         QToolButton* button;
         int image;
         const char* hint;
+        const char* key;
+        const char* toolTip;
     } buttons[] = {
-        {form.WordBtn, 0, "Dokument öffnen (.doc, .rtf)m"},
-        {form.RunBtn, 1, "Daten prüfen und aufbereiten"},
-        {form.ExportBtn, 4, "Exportdatei erstellen"},
-        {form.HlpBtn, 5, "Hilfe"},
+        {form.WordBtn, 0, "Dokument öffnen (.doc, .rtf)m", "Ctrl+O", "Dokument öffnen (.doc, .rtf)m (Strg+O)"},
+        {form.RunBtn, 1, "Daten prüfen und aufbereiten", "Ctrl+Shift+V", "Daten prüfen und aufbereiten (Strg+Umschalt+V)"},
+        {form.ExportBtn, 4, "Exportdatei erstellen", "Ctrl+E", "Exportdatei erstellen (Strg+E)"},
+        {form.HlpBtn, 5, "Hilfe", "F1", "Hilfe (F1)"},
     };
     ASSERT_EQ(form.ImageList1.size(), kToolBarImageCount);
     for (const auto& button : buttons) {
         SCOPED_TRACE(button.hint);
-        EXPECT_EQ(button.button->toolTip(), QString::fromUtf8(button.hint));
+        EXPECT_EQ(button.button->statusTip(), QString::fromUtf8(button.hint));
+        EXPECT_EQ(button.button->toolTip(), QString::fromUtf8(button.toolTip));
+        EXPECT_EQ(button.button->shortcut(), QKeySequence(QString::fromUtf8(button.key)));
         EXPECT_TRUE(button.button->text().isEmpty());
         EXPECT_EQ(button.button->icon().cacheKey(), form.ImageList1.at(button.image).cacheKey());
     }

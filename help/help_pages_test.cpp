@@ -12,12 +12,15 @@
 #include "platform/ui/scripted_ui.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #ifndef PULTIMP_HELP_CHM
 #define PULTIMP_HELP_CHM ""
@@ -149,7 +152,87 @@ TEST_F(BuiltHelpFile, EveryMessageOfTheProgramIsExplained)
         "More as one instance of QOBAHelp are not allowed",
         "Operation mit einem leeren OLE-Container nicht zulässig",
         "Ungültiges Stream-Format",
+        "ist ein Word- oder OpenDocument-Dokument: zum Öffnen wird LibreOffice benötigt, das auf diesem Rechner nicht installiert ist.",
+        "kann nicht geöffnet werden: Die Datei gibt es nicht.",
+        "LibreOffice konnte",
+        "kann nicht gestartet werden",
+        "nicht innerhalb von 120 Sekunden umgewandelt.",
+        "Kein temporärer Ordner für die Umwandlung",
     };
     for (const char* text : texts)
         EXPECT_TRUE(messages.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST_F(BuiltHelpFile, EveryMessageOnTheMessagesPageIsInTheIndex)
+{
+    const ChmSitemap index = ChmSitemap::parse(m_archive->read(m_archive->systemInfo().indexFile).value_or(QByteArray()));
+    QStringList names;
+    for (const ChmSitemap::Entry& entry : index.entries)
+        names.append(entry.name);
+    const QRegularExpression cell(QStringLiteral("<td class=\"meldung\">(.*?)(<br>|</td>)"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression lead(QStringLiteral("^[^A-Za-zÄÖÜäöü]*"));
+    int messages = 0;
+    for (const QRegularExpressionMatch& match : cell.globalMatch(page("/meldungen.htm"))) {
+        // The message as it begins, without a number or quoted value in front ("3 Aufgaben ...").
+        const QString message = match.captured(1).trimmed().remove(lead);
+        ++messages;
+        const bool listed = std::any_of(names.begin(), names.end(), [&message](const QString& name) {
+            return name.size() >= 8 && message.startsWith(name);
+        });
+        EXPECT_TRUE(listed) << message.toStdString();
+    }
+    EXPECT_GE(messages, 25);
+}
+
+TEST_F(BuiltHelpFile, EveryPictureOfThePagesIsInTheHelpFileAndCanBeShown)
+{
+    const QRegularExpression picture(QStringLiteral("<img src=\"([^\"]+)\""));
+    QStringList shown;
+    for (const QString& path : m_archive->files()) {
+        if (!path.endsWith(".htm"))
+            continue;
+        for (const QRegularExpressionMatch& match : picture.globalMatch(page(path))) {
+            const QString file = QLatin1Char('/') + match.captured(1);
+            SCOPED_TRACE(path.toStdString() + " " + file.toStdString());
+            ASSERT_TRUE(m_archive->contains(file));
+            const QImage image = QImage::fromData(m_archive->read(file).value_or(QByteArray()));
+            EXPECT_FALSE(image.isNull());
+            EXPECT_GE(image.width(), 16);
+            shown.append(file);
+        }
+    }
+    // The window with its tool bar, each button, the open dialog and a marked-up document.
+    for (const char* file : {"/bilder/fenster.png", "/bilder/werkzeugleiste.png", "/bilder/oeffnen.png",
+                             "/bilder/beispiel.png", "/bilder/knopf_oeffnen.png", "/bilder/knopf_aufbereiten.png",
+                             "/bilder/knopf_export.png", "/bilder/knopf_hilfe.png"})
+        EXPECT_TRUE(shown.contains(QLatin1String(file))) << file;
+}
+
+TEST_F(BuiltHelpFile, PagesExplainWordDocumentsStartingOnLinuxKeysAndTheStrayMarker)
+{
+    const struct {
+        const char* page;
+        const char* text;
+    } cases[] = {
+        {"/Pultimp.htm", ".docx"},
+        {"/Pultimp.htm", "LibreOffice"},
+        {"/Pultimp.htm", "Strg+O"},
+        {"/Pultimp.htm", "Strg+Umschalt+V"},
+        {"/Pultimp.htm", "Strg+E"},
+        {"/Pultimp.htm", "F1"},
+        {"/Pultimp.htm", "Strg+Tab"},
+        {"/starten.htm", "bash scripts/install.sh"},
+        {"/starten.htm", "pultimp --lehrpult"},
+        {"/markierungen.htm", "gar keine\nExportdatei"},
+        {"/meldungen.htm", "zum\nÖffnen wird LibreOffice benötigt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        QString text = page(QLatin1String(c.page));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QString wanted = QString::fromUtf8(c.text);
+        wanted.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        EXPECT_TRUE(text.contains(wanted)) << c.text;
+    }
 }

@@ -7,26 +7,18 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6
   libgtest-dev googletest libbenchmark-dev
   libgsf-1-dev libchm-dev libchm1 fp-utils
   clang libclang-rt-14-dev
   xvfb xauth
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui libreoffice-math
   locales libc-l10n
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
+bash scripts/install_packages.sh "${packages[@]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
 
 # The system's reasons for failed saves are shown in the user's language: the tests read them
 # under a German locale too.

@@ -5,6 +5,7 @@
 #include "help/qoba_help_unit.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
+#include "platform/ui/file_reason.h"
 #include "platform/ui/scripted_ui.h"
 #include "tools/check_command.h"
 #include "tools/export_listing.h"
@@ -13,6 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+
+#ifndef PULTIMP_VERSION
+#define PULTIMP_VERSION "?"
+#endif
 
 #include <map>
 #include <memory>
@@ -74,13 +79,47 @@ QString oneLine(QString text)
 
 } // namespace
 
-QString CliCommand::usage()
+QString CliCommand::synopsis()
 {
     return QStringLiteral(
         "Aufruf: pultimp-cli export DOKUMENT --user NAME --subject FACH [--out DATEI]\n"
         "        pultimp-cli inspect EXPORTDATEI\n"
-        "        ") + CheckCommand::usage();
+        "        ") + CheckCommand::usage() + QStringLiteral("\n"
+        "        pultimp-cli --help | --version");
 }
+
+QString CliCommand::usage()
+{
+    return synopsis() + QStringLiteral(
+        "\n"
+        "\n"
+        "Erstellt ohne Fenster die Importdatei für Lehrpult aus einem Textdokument, wie Pultimp.\n"
+        "\n"
+        "Befehle:\n"
+        "  export DOKUMENT   öffnet das Dokument (RTF; .doc, .docx, .odt, .fodt über LibreOffice),\n"
+        "                    bereitet es auf und schreibt die Exportdatei. Der aktuelle Ordner\n"
+        "                    muss in einem Ordner word_import liegen. Jede Meldung geht auf die\n"
+        "                    Fehlerausgabe, der Pfad der geschriebenen Datei auf die Ausgabe.\n"
+        "    --user NAME     Benutzer, wie im Feld \"Benutzer\"\n"
+        "    --subject FACH  Fach, wie im Feld \"Fach\"\n"
+        "    --out DATEI     wohin die Exportdatei geht (sonst export_import/DOKUMENTNAME.xml)\n"
+        "  inspect EXPORTDATEI\n"
+        "                    listet die Lektionen einer Exportdatei auf.\n"
+        "  check DOKUMENT    geht den Weg von export zur Probe, ohne etwas zu speichern oder\n"
+        "                    zu schreiben, und berichtet, was er fand (--json: als JSON).\n"
+        "  -h, --help        zeigt diese Hilfe.\n"
+        "  --version         zeigt die Version.\n"
+        "\n"
+        "Beispiel:\n"
+        "  cd ~/Lehrpult/word_import\n"
+        "  pultimp-cli export aufgaben.docx --user \"Frau Müller\" --subject Mathematik\n"
+        "  pultimp-cli inspect ../export_import/aufgaben.xml\n"
+        "\n"
+        "Exit-Status: 0 Exportdatei geschrieben, 1 Lauf angehalten oder nichts geschrieben,\n"
+        "2 falscher Aufruf oder unlesbare Eingabe.");
+}
+
+QString CliCommand::version() { return QStringLiteral("pultimp-cli " PULTIMP_VERSION); }
 
 int CliCommand::fail(int status, const QString& reason)
 {
@@ -88,18 +127,35 @@ int CliCommand::fail(int status, const QString& reason)
     return status;
 }
 
+int CliCommand::badUsage(const QString& reason)
+{
+    for (const QString& line : synopsis().split(QLatin1Char('\n')))
+        m_err(line);
+    return fail(2, reason + QStringLiteral(" (pultimp-cli --help zeigt mehr)"));
+}
+
 int CliCommand::run(const QStringList& arguments)
 {
     if (arguments.isEmpty())
-        return fail(2, oneLine(usage()));
+        return badUsage(QStringLiteral("Aufruf ohne Befehl"));
     const QStringList rest = arguments.mid(1);
-    if (arguments.front() == QLatin1String("export"))
+    const QString& command = arguments.front();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        for (const QString& line : usage().split(QLatin1Char('\n')))
+            m_out(line);
+        return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        m_out(version());
+        return 0;
+    }
+    if (command == QLatin1String("export"))
         return runExport(rest);
-    if (arguments.front() == QLatin1String("inspect"))
+    if (command == QLatin1String("inspect"))
         return runInspect(rest);
-    if (arguments.front() == QLatin1String("check"))
+    if (command == QLatin1String("check"))
         return CheckCommand(m_out, m_err, m_finish).run(rest);
-    return fail(2, QStringLiteral("unbekannter Befehl \"%1\"; %2").arg(arguments.front(), oneLine(usage())));
+    return badUsage(QStringLiteral("unbekannter Befehl \"%1\" im Aufruf").arg(command));
 }
 
 int CliCommand::runExport(const QStringList& arguments)
@@ -110,14 +166,17 @@ int CliCommand::runExport(const QStringList& arguments)
         return fail(2, parsed.error);
     const std::optional<QString> user = option(parsed, QStringLiteral("user"));
     const std::optional<QString> subject = option(parsed, QStringLiteral("subject"));
-    if (parsed.positional.size() != 1 || !user || !subject)
-        return fail(2, oneLine(usage()));
+    if (parsed.positional.size() != 1)
+        return badUsage(QStringLiteral("export braucht genau ein Dokument im Aufruf"));
+    if (!user || !subject)
+        return badUsage(QStringLiteral("export braucht --user und --subject im Aufruf"));
 
     const QFileInfo document(parsed.positional.front());
     QFile probe(document.absoluteFilePath());
     if (!document.isFile() || !probe.open(QIODevice::ReadOnly))
-        return fail(2, QStringLiteral("Das Dokument \"%1\" kann nicht gelesen werden.")
-                           .arg(QDir::toNativeSeparators(document.filePath())));
+        return fail(2, QStringLiteral("Das Dokument \"%1\" kann nicht gelesen werden: %2")
+                           .arg(QDir::toNativeSeparators(document.filePath()),
+                                unreadableFileReason(document.absoluteFilePath(), probe.errorString())));
     probe.close();
 
     // Every message and question the program would show in a box, one line per message line.
@@ -223,7 +282,7 @@ int CliCommand::runInspect(const QStringList& arguments)
     if (!parsed.error.isEmpty())
         return fail(2, parsed.error);
     if (parsed.positional.size() != 1)
-        return fail(2, oneLine(usage()));
+        return badUsage(QStringLiteral("inspect braucht genau eine Exportdatei im Aufruf"));
     try {
         for (const QString& line : ExportListing::inspect(parsed.positional.front()))
             m_out(line);

@@ -10,10 +10,10 @@ struct ExportOutcome;
 // The commands of pultimp-cli over the program's own code. run() takes the arguments after the
 // program name and returns the exit status, taken from what the export run reports
 // (ExportOutcome), not from the messages it showed: 0 only when the run was complete, stored
-// every pair and wrote the export file (or the file was inspected); 1 when the run stopped,
-// failed, lost a lesson or wrote no file (the written file's path is printed all the same);
-// 2 for bad usage, a folder outside word_import, or a document that cannot be read or
-// prepared. Needs a QApplication
+// every pair and wrote the export file (or the file was inspected, or the help or the version
+// printed); 1 when the run stopped, failed, lost a lesson or wrote no file (the written file's
+// path is printed all the same); 2 for bad usage, a folder outside word_import, or a document
+// that cannot be read or prepared. Needs a QApplication
 // (the offscreen platform: no window is shown). Output goes to the two writers, which are
 // called with whole lines.
 class CliCommand {
@@ -31,13 +31,19 @@ public:
     using Finisher = std::function<void(int status)>;
     void setFinisher(Finisher finisher) { m_finish = std::move(finisher); }
 
+    // The whole help text, lines separated by '\n': what --help prints.
     static QString usage();
+    // Its first lines: the calls, as bad usage shows them before its reason.
+    static QString synopsis();
+    // "pultimp-cli" and the version: what --version prints.
+    static QString version();
 
     // The end of `export`: prints the written file's path (written) when the outcome has one,
     // and a line saying why when the status is not 0; returns the status.
     int exportStatus(const ExportOutcome& outcome, const QString& written);
 
 private:
+    int badUsage(const QString& reason);
     int runExport(const QStringList& arguments);
     int runInspect(const QStringList& arguments);
     int fail(int status, const QString& reason);

@@ -89,13 +89,16 @@ TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwoAndOneLineReason)
         {"unknown option", QStringList{QStringLiteral("export"), garbage, QStringLiteral("--farbe"), QStringLiteral("rot")},
          QStringLiteral("--farbe")},
         {"missing document", QStringList{QStringLiteral("export"), QStringLiteral("fehlt.rtf")} + kUserAndSubject,
-         QStringLiteral("fehlt.rtf")},
+         QStringLiteral("\"fehlt.rtf\" kann nicht gelesen werden: Die Datei gibt es nicht.")},
+        {"folder as document", QStringList{QStringLiteral("export"), QStringLiteral(".")} + kUserAndSubject,
+         QStringLiteral("Das ist ein Ordner, keine Datei.")},
         {"not RTF", QStringList{QStringLiteral("export"), garbage} + kUserAndSubject,
          QStringLiteral("Das Laden des Streams ist misslungen")},
         {"empty file", QStringList{QStringLiteral("export"), empty} + kUserAndSubject,
          QStringLiteral("Das Laden des Streams ist misslungen")},
         {"inspect without file", {QStringLiteral("inspect")}, QStringLiteral("Aufruf")},
-        {"inspect missing file", {QStringLiteral("inspect"), QStringLiteral("fehlt.xml")}, QStringLiteral("fehlt.xml")},
+        {"inspect missing file", {QStringLiteral("inspect"), QStringLiteral("fehlt.xml")},
+         QStringLiteral("\"fehlt.xml\" kann nicht geöffnet werden: Die Datei gibt es nicht.")},
         {"inspect damaged file", {QStringLiteral("inspect"), notXml}, QString()},
     };
     for (const auto& c : cases) {
@@ -107,6 +110,26 @@ TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwoAndOneLineReason)
         EXPECT_TRUE(out.isEmpty());
         EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(QLatin1Char(' ')).toStdString();
     }
+}
+
+TEST_F(CliTest, HelpAndVersionArePrintedWithExitZero)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(run({QString::fromLatin1(option)}), 0);
+        EXPECT_TRUE(err.isEmpty());
+        EXPECT_GE(out.size(), 10);
+        EXPECT_TRUE(out.front().startsWith(QStringLiteral("Aufruf: pultimp-cli export DOKUMENT")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Beispiel:")));
+        EXPECT_TRUE(out.contains(QStringLiteral("  pultimp-cli export aufgaben.docx --user \"Frau Müller\" --subject Mathematik")));
+        EXPECT_EQ(out.join(QLatin1Char('\n')), CliCommand::usage());
+    }
+    EXPECT_EQ(run({QStringLiteral("--version")}), 0);
+    EXPECT_EQ(out, QStringList({CliCommand::version()}));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^pultimp-cli \\d+\\.\\d+")).match(out.front()).hasMatch());
+    // Bad usage shows the calls before its reason.
+    EXPECT_EQ(run({QStringLiteral("frobnicate")}), 2);
+    EXPECT_EQ(err.mid(0, err.size() - 1), CliCommand::synopsis().split(QLatin1Char('\n')));
 }
 
 TEST_F(CliTest, OutsideWordImportTheRunIsRefused)
@@ -387,6 +410,178 @@ TEST_F(CliTest, AWordDocumentMadeWithLibreOfficeIsExported)
     EXPECT_TRUE(out.front().startsWith(QStringLiteral("4 Lektionen"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("Berechne 3/4 + 5/6"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("19/12 = 1 7/12")));
+}
+
+// The first group of the bytes that begins with start, braces balanced.
+QByteArray firstGroup(const QByteArray& rtf, const QByteArray& start)
+{
+    const qsizetype from = rtf.indexOf(start);
+    int depth = 0;
+    for (qsizetype i = from; from >= 0 && i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+        } else if (rtf[i] == '{') {
+            ++depth;
+        } else if (rtf[i] == '}' && --depth == 0) {
+            return rtf.mid(from, i + 1 - from);
+        }
+    }
+    return {};
+}
+
+// The lines of the listing from the first Body1 line on, without the object detail lines.
+QStringList bodyLines(const QStringList& listing)
+{
+    QStringList lines;
+    for (const QString& line : listing)
+        if (line.startsWith(u"  Body") || line.startsWith(u"    | ") || line.startsWith(u"Lektion"))
+            lines << line;
+    return lines;
+}
+
+TEST_F(CliTest, EveryPictureTextBoxAndFormulaReachesTheLessonsInOrder)
+{
+    // Word-style RTF: one task per case, with the picture and formula object the generator makes.
+    const QByteArray generated = TaskDocumentGenerator::generate({3, true, false, true});
+    const QByteArray pict = firstGroup(generated, "{\\pict");
+    const QByteArray formula = firstGroup(generated, "{\\object");
+    ASSERT_FALSE(pict.isEmpty());
+    ASSERT_FALSE(formula.isEmpty());
+    const QByteArray macroButton =
+        "{\\field{\\*\\fldinst {MACROBUTTON MTPlaceRef \\\\* MERGEFORMAT }{\\field{\\*\\fldinst {SEQ MTEqn \\\\h \\\\* MERGEFORMAT }}"
+        "{\\fldrslt }}{(}{\\field{\\*\\fldinst {SEQ MTSec \\\\c \\\\* Arabic \\\\* MERGEFORMAT }}{\\fldrslt {0}}}{.}{\\field{\\*\\fldinst "
+        "{SEQ MTEqn \\\\c \\\\* Arabic \\\\* MERGEFORMAT }}{\\fldrslt {1}}}{)}}}";
+    const QByteArray math = "{\\mmath{\\*\\moMath{\\mr E}{\\mr =}{\\mr m}}{\\mmathPict{\\*\\shppict" + pict + "}}}";
+    struct Case {
+        const char* what;
+        QByteArray task;
+        QByteArray solution;
+        QStringList lines; // Body1's and Body2's lines
+    } cases[] = {
+        {"a floating picture in a field result",
+         "Vorher{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom750"
+         "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict + "}}}}}} nachher\\par",
+         "Ohne Bild\\par",
+         {"  Body1: 1 Bilder, 0 Objekte, 0 Tabellen", "    | Vorher[Bild] nachher", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen",
+          "    | Ohne Bild"}},
+        {"text boxes with formula objects, written as shape and as result",
+         "Siehe Kasten{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard Formel: " + formula
+             + "\\par}}{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext \\pard Formel: " + formula + "\\par}}}}\\par Danach\\par",
+         "{\\shp{\\*\\shpinst{\\shptxt \\pard " + formula + "\\par}}{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext \\pard " + formula
+             + "\\par}}}}\\par",
+         {"  Body1: 0 Bilder, 1 Objekte, 0 Tabellen", "    | Siehe Kasten", "    | Formel: [Objekt]", "    | Danach",
+          "  Body2: 0 Bilder, 1 Objekte, 0 Tabellen", "    | [Objekt]"}},
+        {"an old-style drawing object's text box",
+         "A{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext \\pard Im alten Kasten\\par}\\dpx0}\\par",
+         "B\\par",
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | A", "    | Im alten Kasten", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen",
+          "    | B"}},
+        {"formulas as their pictures, one of them a whole solution",
+         "Berechne " + math + " bitte\\par", math + "\\par",
+         {"  Body1: 1 Bilder, 0 Objekte, 0 Tabellen", "    | Berechne [Bild] bitte", "  Body2: 1 Bilder, 0 Objekte, 0 Tabellen",
+          "    | [Bild]"}},
+        {"text in an object group without data",
+         "{\\object\\objemb\\objw180\\objh279 \\pard indicated the expected value.\\par Second paragraph.\\par}Weiter\\par",
+         "Gleichung " + macroButton + "\\par",
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | indicated the expected value.", "    | Second paragraph.",
+          "    | Weiter", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | Gleichung (0.1)"}},
+        {"list labels",
+         "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}Erstens\\par{\\pntext 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec"
+         "\\pnstart1{\\pntxta .}}Zweitens\\par\\pard Ende\\par",
+         "{\\pntext a)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart1{\\pntxta )}}Teil\\par",
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tErstens", "    | 2.\tZweitens", "    | Ende",
+          "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | a)\tTeil"}},
+    };
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n";
+    int number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        rtf += "\\pard aufgabe=" + QByteArray::number(number) + "\\par " + c.task + "\n\\pard l\\'f6sung=" + QByteArray::number(number)
+            + "\\par " + c.solution + "\n";
+    }
+    rtf += "}";
+    const QString document = write(QStringLiteral("formen.rtf"), rtf);
+    ASSERT_EQ(run(QStringList{QStringLiteral("export"), document} + kUserAndSubject), 0) << err.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(run({QStringLiteral("inspect"), out.front()}), 0);
+    const QStringList lines = bodyLines(out);
+    number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        qsizetype lesson = -1;
+        for (qsizetype i = 0; i < lines.size() && lesson < 0; ++i)
+            if (lines[i].startsWith(QStringLiteral("Lektion %1: ").arg(number)))
+                lesson = i;
+        ASSERT_GE(lesson, 0) << c.what << "\n" << out.join(u'\n').toStdString();
+        EXPECT_EQ(lines.mid(lesson + 1, c.lines.size()), c.lines) << c.what << "\n" << out.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(CliTest, PicturesTextBoxesAndFormulasOfLibreOfficeDocumentsReachTheLessons)
+{
+    const QString office = LibreOfficeConverterSource::findProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "soffice is not on the PATH: documents made with LibreOffice are not tested";
+    // Flat OpenDocument texts, converted by LibreOffice into what the cases need: a floating
+    // picture and a text box saved as RTF, formula objects saved as a Word document.
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEVHbQSAP8/wW7s32EAAAAASUVORK5CYII=");
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:math=\"http://www.w3.org/1998/Math/MathML\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>";
+    const QByteArray tail = "</office:text></office:body></office:document>\n";
+    const QByteArray shapes = head + "<text:p>aufgabe=1</text:p><text:p>Vorher<draw:frame draw:name=\"B1\" text:anchor-type=\"paragraph\" "
+        "svg:width=\"2cm\" svg:height=\"1cm\"><draw:image><office:binary-data>" + png.toBase64()
+        + "</office:binary-data></draw:image></draw:frame> nachher</text:p><text:p>l\xC3\xB6sung=1</text:p><text:p>Text"
+          "<draw:frame draw:name=\"T1\" text:anchor-type=\"paragraph\" svg:width=\"4cm\" svg:height=\"2cm\"><draw:text-box>"
+          "<text:p>Im Kasten</text:p></draw:text-box></draw:frame> Ende</text:p>" + tail;
+    const auto formulaFrame = [](const char* name, const char* mathml) {
+        return QByteArray("<draw:frame draw:name=\"") + name + "\" text:anchor-type=\"as-char\" svg:width=\"1.5cm\" svg:height=\"0.8cm\">"
+            "<draw:object><math:math><math:semantics><math:mrow>" + mathml + "</math:mrow></math:semantics></math:math></draw:object></draw:frame>";
+    };
+    const QByteArray formulas = head + "<text:p>aufgabe=1</text:p><text:p>Berechne die kinetische Energie "
+        + formulaFrame("F1", "<math:mi>E</math:mi><math:mo>=</math:mo><math:mfrac><math:mn>1</math:mn><math:mn>2</math:mn></math:mfrac>"
+                             "<math:mi>m</math:mi><math:msup><math:mi>v</math:mi><math:mn>2</math:mn></math:msup>")
+        + " f\xC3\xBCr alle.</text:p><text:p>l\xC3\xB6sung=1</text:p><text:p>"
+        + formulaFrame("F2", "<math:mi>x</math:mi><math:mo>=</math:mo><math:mn>2</math:mn>") + "</text:p>" + tail;
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const auto convert = [&](const QString& name, const QByteArray& flat, const QString& format) {
+        const QString source = scratch.filePath(name + QStringLiteral(".fodt"));
+        QFile file(source);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(flat);
+        file.close();
+        QProcess soffice;
+        soffice.start(office, {QStringLiteral("--headless"),
+                               QStringLiteral("-env:UserInstallation=file://") + scratch.filePath(QStringLiteral("profile")),
+                               QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), wordImport, source});
+        EXPECT_TRUE(soffice.waitForFinished(120000));
+        const QString target = wordImport + QLatin1Char('/') + name + QLatin1Char('.') + format;
+        EXPECT_TRUE(QFile::exists(target)) << soffice.readAllStandardError().toStdString();
+        return target;
+    };
+    const struct {
+        QString document;
+        QStringList lines;
+    } cases[] = {
+        {convert(QStringLiteral("formen"), shapes, QStringLiteral("rtf")),
+         {"  Body1: 1 Bilder, 0 Objekte, 0 Tabellen", "    | [Bild]Vorher nachher", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen",
+          "    | Text Ende", "    | Im Kasten"}},
+        {convert(QStringLiteral("formeln"), formulas, QStringLiteral("docx")),
+         {"  Body1: 1 Bilder, 0 Objekte, 0 Tabellen", QString::fromUtf8("    | Berechne die kinetische Energie [Bild] für alle."),
+          "  Body2: 1 Bilder, 0 Objekte, 0 Tabellen", "    | [Bild]"}},
+    };
+    for (const auto& c : cases) {
+        const QString target = wordImport + QStringLiteral("/ziel.xml");
+        ASSERT_EQ(run(QStringList{QStringLiteral("export"), c.document, QStringLiteral("--out"), target} + kUserAndSubject), 0)
+            << c.document.toStdString() << "\n" << err.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(run({QStringLiteral("inspect"), target}), 0);
+        EXPECT_EQ(bodyLines(out).mid(1), c.lines) << c.document.toStdString() << "\n" << out.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "tools/export_listing.h"
 
+#include "platform/ui/file_reason.h"
+
 #include "olecontainer/tolecontainer.h"
 #include "platform/dataset/xml_datapacket.h"
 #include "platform/dataset/xml_value_forms.h"
 #include "platform/ole/compound_file.h"
 #include "platform/ole/ole_class_ids.h"
 #include "platform/ole/ole_presentation_stream.h"
+#include "platform/richview/rich_list_marker.h"
 #include "platform/richview/rich_view_editor.h"
 #include "platform/ui/platform_error.h"
 
@@ -102,6 +105,22 @@ void count(const RichDocument& document, BodyCounts& counts)
     }
 }
 
+// The document's text as a reader sees it: list paragraphs begin with their label and a tab,
+// pictures and object containers stand as "[Bild]" and "[Objekt]" where they stand.
+QString readerText(const RichDocument& document, const RVStyle& style)
+{
+    return document.plainText([&style](const RichDocument& in, int index) -> QString {
+        const RichItem& item = in.item(index);
+        if (item.styleNo == rvsListMarker)
+            return listMarkerText(in, style, index) + QLatin1Char('\t');
+        if (item.styleNo == rvsPicture || item.styleNo == rvsHotPicture)
+            return QStringLiteral("[Bild]");
+        if (dynamic_cast<const TOleContainer*>(item.control.get()))
+            return QStringLiteral("[Objekt]");
+        return {};
+    });
+}
+
 QString dateTimeText(const DataValue& value)
 {
     if (const double* number = std::get_if<double>(&value); number && XmlValueForms::isValidDateTime(*number))
@@ -141,7 +160,7 @@ void listBody(const QString& name, const DataValue& value, QStringList& lines)
                      .arg(counts.pictures)
                      .arg(counts.containers)
                      .arg(counts.tables));
-    for (const QString& line : editor.document().plainText().split(QLatin1Char('\n')))
+    for (const QString& line : readerText(editor.document(), style).split(QLatin1Char('\n')))
         lines.append(QStringLiteral("    | ") + line);
     for (const QString& object : counts.objects)
         lines.append(QStringLiteral("    ") + object);
@@ -156,7 +175,7 @@ QStringList inspect(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw PlatformError(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2")
-                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                                .arg(QDir::toNativeSeparators(fileName), unreadableFileReason(fileName, file.errorString())));
     const QByteArray bytes = file.readAll();
     const Datapacket packet = XmlDatapacket::read(bytes);
 

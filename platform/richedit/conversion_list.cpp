@@ -2,12 +2,15 @@
 
 #include "platform/richedit/libre_office_converter_source.h"
 #include "platform/richedit/source_document_reader.h"
+#include "platform/ui/file_reason.h"
 #include "platform/ui/platform_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,9 +25,18 @@ ConversionList::Conversion builtIn(ConversionList::Kind kind, const QString& des
     return conversion;
 }
 
-QString cannotOpenText(const QString& fileName, const QString& reason)
+QString cannotOpenText(const QString& fileName, const QString& systemText)
 {
-    return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(QDir::toNativeSeparators(fileName), reason);
+    return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2")
+        .arg(QDir::toNativeSeparators(fileName), unreadableFileReason(fileName, systemText));
+}
+
+// Word and OpenDocument files, which only a converter reads.
+bool needsConverter(const QString& extension)
+{
+    static const QStringList kExtensions{QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("dot"),
+                                         QStringLiteral("dotx"), QStringLiteral("odt"), QStringLiteral("fodt")};
+    return kExtensions.contains(extension);
 }
 
 } // namespace
@@ -122,6 +134,21 @@ const ConversionList::Conversion& ConversionList::conversionFor(const QString& f
     return *rtfReader;
 }
 
+QString ConversionList::converterMissingText(const QString& fileName)
+{
+    return QStringLiteral("Die Datei \"%1\" ist ein Word- oder OpenDocument-Dokument: zum Öffnen wird LibreOffice "
+                          "benötigt, das auf diesem Rechner nicht installiert ist.")
+        .arg(QDir::toNativeSeparators(fileName));
+}
+
+bool ConversionList::importConverterLists(const QString& extension) const
+{
+    return std::any_of(m_conversions.begin(), m_conversions.end(), [&extension](const Conversion& conversion) {
+        return conversion.kind == Kind::SystemConverter && conversion.imports
+            && conversion.extensions.contains(extension, Qt::CaseInsensitive);
+    });
+}
+
 std::unique_ptr<QTextDocument> ConversionList::load(const QString& fileName) const
 {
     QFile file(fileName);
@@ -138,6 +165,13 @@ std::unique_ptr<QTextDocument> ConversionList::load(const QString& fileName) con
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw PlatformError(SourceDocumentReader::loadFailedText());
+    // A Word or OpenDocument file that no converter of this machine even lists would only fail
+    // in the RTF reader; the user is told what is missing instead. (Such a file in RTF, as Word
+    // saves it on request, is read as before.)
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (conversion.kind == Kind::RtfReader && needsConverter(extension) && !bytes.left(5).toLower().startsWith("{\\rtf")
+        && !importConverterLists(extension))
+        throw PlatformError(converterMissingText(fileName));
     if (conversion.kind == Kind::PlainTextReader)
         return SourceDocumentReader::readPlainText(bytes);
     return SourceDocumentReader::readRtf(bytes);

@@ -58,11 +58,18 @@ public:
     const Conversion& conversionFor(const QString& fileName) const;
 
     // Reads the file through its conversion into a new document. Throws PlatformError: the
-    // file cannot be opened (its message names the file), a converter fails (the converter's
-    // own text), the content cannot be read ("Das Laden des Streams ist misslungen").
+    // file cannot be opened (its message names the file and why), a converter fails (the
+    // converter's own text), a Word or OpenDocument file that is no RTF finds no converter
+    // listing its extension (converterMissingText), the content cannot be read ("Das Laden des
+    // Streams ist misslungen").
     std::unique_ptr<QTextDocument> load(const QString& fileName) const;
 
+    // The one line naming the file and saying that LibreOffice is needed to open it.
+    static QString converterMissingText(const QString& fileName);
+
 private:
+    bool importConverterLists(const QString& extension) const;
+
     std::shared_ptr<const TextConverterSource> m_systemSource;
     std::vector<Conversion> m_conversions;
     bool m_registered = false;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/platform_error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -149,6 +150,42 @@ TEST(ConversionListTest, LoadReportsTheFailureOfEachStage)
     EXPECT_EQ(messageOf(garbage), QStringLiteral("Das Laden des Streams ist misslungen"));
     const QString missing = messageOf(dir.filePath(QStringLiteral("bericht.doc")));
     EXPECT_TRUE(missing.contains(QStringLiteral("bericht.doc"))) << missing.toStdString();
+    EXPECT_TRUE(missing.endsWith(QStringLiteral("Die Datei gibt es nicht."))) << missing.toStdString();
+}
+
+TEST(ConversionListTest, AWordOrOpenDocumentFileWithoutAConverterSaysThatLibreOfficeIsNeeded)
+{
+    const QTemporaryDir dir;
+    ConversionList none;
+    none.registerSystemConverters();
+    auto messageOf = [](const ConversionList& list, const QString& path) -> QString {
+        try {
+            list.load(path);
+        } catch (const PlatformError& error) {
+            return error.message();
+        }
+        return QStringLiteral("<no error>");
+    };
+    for (const char* name : {"a.doc", "b.docx", "c.ODT", "d.fodt"}) {
+        SCOPED_TRACE(name);
+        const QString path = writeFile(dir, QString::fromLatin1(name), "PK\x03\x04 zip");
+        EXPECT_EQ(messageOf(none, path), ConversionList::converterMissingText(path));
+        EXPECT_TRUE(ConversionList::converterMissingText(path).contains(QStringLiteral("LibreOffice")));
+        EXPECT_TRUE(ConversionList::converterMissingText(path).contains(QDir::toNativeSeparators(path)));
+    }
+    // An RTF file named .doc still loads; damaged RTF and unknown kinds keep the stream message.
+    EXPECT_EQ(messageOf(none, writeFile(dir, QStringLiteral("rtf.doc"), "{\\rtf1\\ansi Text\\par}")),
+              QStringLiteral("<no error>"));
+    EXPECT_EQ(messageOf(none, writeFile(dir, QStringLiteral("e.xyz"), "PK\x03\x04 zip")),
+              QStringLiteral("Das Laden des Streams ist misslungen"));
+    // A converter that lists the extension but refuses the file: the file is damaged, not the
+    // machine lacking a converter.
+    auto refusing = std::make_shared<FakeConverter>();
+    refusing->accepts = false;
+    ConversionList listed(source({entry(QStringLiteral("doc docx"), QStringLiteral("Word"), refusing)}, {}));
+    listed.registerSystemConverters();
+    EXPECT_EQ(messageOf(listed, writeFile(dir, QStringLiteral("f.docx"), "kaputt")),
+              QStringLiteral("Das Laden des Streams ist misslungen"));
 }
 
 TEST(ConversionListTest, PlainTextIsReadAsUtf8OrWindows1252)

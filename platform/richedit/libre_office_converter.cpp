@@ -44,10 +44,16 @@ LibreOfficeConverter::LibreOfficeConverter(QString program, QString exportFormat
 bool LibreOfficeConverter::acceptsFile(const QString& fileName) const
 {
     const QByteArray head = firstBytes(fileName, 8);
+    if (head.isEmpty())
+        return false;
     static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     // RTF named .doc (as Word saves it on request) is left to the built-in RTF reader, which
     // keeps its embedded objects exactly as they are.
-    return head.startsWith(compoundFile) || head.startsWith("PK\x03\x04");
+    if (head.startsWith(compoundFile) || head.startsWith("PK\x03\x04"))
+        return true;
+    // A flat OpenDocument file is XML; its name says which kind of document it holds.
+    return QFileInfo(fileName).suffix().compare(QLatin1String("fodt"), Qt::CaseInsensitive) == 0
+        && (head.startsWith("<?xml") || head.startsWith("\xEF\xBB\xBF<?xml") || head.startsWith("<office"));
 }
 
 QByteArray LibreOfficeConverter::importAsRtf(const QString& fileName) const

@@ -19,7 +19,8 @@ public:
                                   std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
 
     // Word documents (a compound file), Office Open XML and OpenDocument files (a zip
-    // archive); not RTF, which the built-in reader takes.
+    // archive), flat OpenDocument text (XML, named .fodt); not RTF, which the built-in reader
+    // takes.
     bool acceptsFile(const QString& fileName) const override;
     QByteArray importAsRtf(const QString& fileName) const override;
     void exportFromRtf(const QByteArray& rtf, const QString& fileName) const override;

@@ -14,7 +14,7 @@ QList<TextConverterEntry> LibreOfficeConverterSource::converters(ConversionDirec
     if (m_program.isEmpty())
         return {};
     TextConverterEntry entry;
-    entry.extensions = QStringLiteral("doc docx odt");
+    entry.extensions = QStringLiteral("doc docx odt fodt");
     entry.name = direction == ConversionDirection::Import ? QStringLiteral("Word-Dokument über LibreOffice")
                                                           : QStringLiteral("Word 97-2003 über LibreOffice");
     entry.path = m_program;

@@ -29,7 +29,7 @@ QString failureOf(const std::function<void()>& run)
     return QStringLiteral("<no error>");
 }
 
-TEST(LibreOfficeConverterTest, SourceGivesOneImportAndOneExportConverterForDocDocxOdt)
+TEST(LibreOfficeConverterTest, SourceGivesOneImportAndOneExportConverterForWordAndOpenDocument)
 {
     const LibreOfficeConverterSource none{QString()};
     EXPECT_TRUE(none.converters(ConversionDirection::Import).isEmpty());
@@ -37,12 +37,12 @@ TEST(LibreOfficeConverterTest, SourceGivesOneImportAndOneExportConverterForDocDo
     for (const ConversionDirection direction : {ConversionDirection::Import, ConversionDirection::Export}) {
         const QList<TextConverterEntry> entries = some.converters(direction);
         ASSERT_EQ(entries.size(), 1);
-        EXPECT_EQ(entries.front().extensions, QStringLiteral("doc docx odt"));
+        EXPECT_EQ(entries.front().extensions, QStringLiteral("doc docx odt fodt"));
         EXPECT_EQ(entries.front().path, QStringLiteral("/opt/office/soffice"));
     }
 }
 
-TEST(LibreOfficeConverterTest, AcceptsWordAndZipFilesOnly)
+TEST(LibreOfficeConverterTest, AcceptsWordZipAndFlatOpenDocumentFilesOnly)
 {
     const QTemporaryDir dir;
     const LibreOfficeConverter converter(QStringLiteral("soffice"));
@@ -51,6 +51,8 @@ TEST(LibreOfficeConverterTest, AcceptsWordAndZipFilesOnly)
     EXPECT_FALSE(converter.acceptsFile(writeFile(dir, QStringLiteral("c.doc"), "{\\rtf1 }")));
     EXPECT_FALSE(converter.acceptsFile(writeFile(dir, QStringLiteral("d.doc"), "Hello")));
     EXPECT_FALSE(converter.acceptsFile(dir.filePath(QStringLiteral("missing.doc"))));
+    EXPECT_TRUE(converter.acceptsFile(writeFile(dir, QStringLiteral("e.fodt"), "<?xml version=\"1.0\"?><office:document")));
+    EXPECT_FALSE(converter.acceptsFile(writeFile(dir, QStringLiteral("f.doc"), "<?xml version=\"1.0\"?>")));
 }
 
 TEST(LibreOfficeConverterTest, AConversionThatDoesNotEndInTimeIsStoppedWithItsText)

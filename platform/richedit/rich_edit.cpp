@@ -5,6 +5,7 @@
 #include "platform/richedit/source_mime_data.h"
 #include "platform/richedit/source_object_clipboard.h"
 #include "platform/ole/ole_picture.h"
+#include "platform/ui/focus_keys.h"
 #include "platform/rtf/rtf_text_document_builder.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -122,7 +123,7 @@ RichEdit::RichEdit(QWidget* parent, ConversionList* conversions)
 {
     installMetafileRenderer();
     m_objectHandler = new EmbeddedObjectPainter(this);
-    installObjectHandler();
+    registerObjectHandler(*document());
 }
 
 RichEdit::~RichEdit()
@@ -150,6 +151,13 @@ bool RichEdit::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        // Tab types a tab; Ctrl+Tab and Ctrl+Shift+Tab leave the editor.
+        if (const std::optional<bool> forward = focusStepOf(*static_cast<QKeyEvent*>(event))) {
+            QWidget::focusNextPrevChild(*forward); // the editor itself refuses to give the focus away
+            return true;
+        }
+        settleCopies();
+        break;
     case QEvent::InputMethod:
     case QEvent::Drop:
     case QEvent::ContextMenu:
@@ -186,9 +194,9 @@ void RichEdit::setConversions(ConversionList* conversions)
     m_conversions = conversions ? conversions : &ConversionList::global();
 }
 
-void RichEdit::installObjectHandler()
+void RichEdit::registerObjectHandler(QTextDocument& document)
 {
-    if (QAbstractTextDocumentLayout* layout = document()->documentLayout())
+    if (QAbstractTextDocumentLayout* layout = document.documentLayout())
         layout->registerHandler(kEmbeddedObjectFormatType, m_objectHandler);
 }
 
@@ -380,10 +388,10 @@ void RichEdit::resumeLayout()
     QTextDocument* source = m_paused;
     m_paused = nullptr;
     setCopiesRelayingOut(true);
-    source->setDocumentLayout(nullptr); // the view makes a layout of its own
+    source->setDocumentLayout(nullptr); // a layout of its own, with the objects' painter
+    registerObjectHandler(*source);
     source->setParent(this);
     setDocument(source); // the placeholder, a child of the editor, is deleted
-    installObjectHandler();
     setCopiesRelayingOut(false);
 }
 
@@ -420,8 +428,10 @@ void RichEdit::setSourceDocument(std::unique_ptr<QTextDocument> document)
         return;
     }
     taken->setParent(this);
+    // The view lays the document out as soon as it gets it: the objects' painter must be
+    // there by then, or the first layout gives the objects no size and their lines no height.
+    registerObjectHandler(*taken);
     setDocument(taken); // the previous document, a child of the editor, is deleted
-    installObjectHandler();
 }
 
 QList<int> RichEdit::embeddedObjectPositions() const

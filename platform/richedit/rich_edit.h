@@ -130,7 +130,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void installObjectHandler();
+    void registerObjectHandler(QTextDocument& document);
     QTextCursor rangeCursor(int start, int length) const;
     static void replaceText(QTextCursor& cursor, const QString& text);
     QMimeData* createMimeData(const QTextCursor& cursor) const;

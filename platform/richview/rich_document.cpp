@@ -308,7 +308,7 @@ RichDocument RichDocument::clone() const
 
 namespace {
 
-void appendPlainText(const RichDocument& document, QString& out)
+void appendPlainText(const RichDocument& document, const RichDocument::ItemText& nonText, QString& out)
 {
     for (int i = 0; i < document.itemCount(); ++i) {
         const RichItem& item = document.item(i);
@@ -318,6 +318,8 @@ void appendPlainText(const RichDocument& document, QString& out)
             out += item.text;
         } else if (item.styleNo == rvsTab) {
             out += QLatin1Char('\t');
+        } else if (item.styleNo != rvsTable && nonText) {
+            out += nonText(document, i);
         } else if (item.styleNo == rvsTable && item.table) {
             bool firstRow = true;
             for (const auto& row : item.table->rows) {
@@ -330,7 +332,7 @@ void appendPlainText(const RichDocument& document, QString& out)
                         out += QLatin1Char('\t');
                     firstCell = false;
                     if (cell.document)
-                        appendPlainText(*cell.document, out);
+                        appendPlainText(*cell.document, nonText, out);
                 }
             }
         }
@@ -339,9 +341,11 @@ void appendPlainText(const RichDocument& document, QString& out)
 
 } // namespace
 
-QString RichDocument::plainText() const
+QString RichDocument::plainText() const { return plainText(nullptr); }
+
+QString RichDocument::plainText(const ItemText& nonText) const
 {
     QString out;
-    appendPlainText(*this, out);
+    appendPlainText(*this, nonText, out);
     return out;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -140,6 +141,10 @@ public:
     // line breaks as "\n", non-text items as nothing; table cells row by row, cells separated
     // by "\t", rows by "\n".
     QString plainText() const;
+    // The same, with nonText giving the text of every other item that is not text (called with
+    // the document the item is in, table cells included, and its index).
+    using ItemText = std::function<QString(const RichDocument&, int)>;
+    QString plainText(const ItemText& nonText) const;
 
 private:
     struct Storage;

@@ -1,8 +1,10 @@
 #include "platform/richview/rich_document_rtf.h"
 
+#include "platform/rtf/rtf_text_document_builder.h"
 #include "platform/testsupport/test_paths.h"
 
 #include <QHash>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -212,3 +214,19 @@ TEST(RichDocumentRtf, PlainTextEqualsLibreOfficesTextExport)
     }
 }
 
+
+TEST(RichDocumentRtf, ShapesAndFormulasGiveTheirPicturesAndBoxParagraphsInBothBuilders)
+{
+    const QByteArray rtf = R"({\rtf1\ansi Vor{\shp{\*\shpinst\shpleft0\shptop0\shpright1500\shpbottom750{\sp{\sn pib}{\sv )"
+                           R"({\pict\pngblip\picwgoal150\pichgoal150 00}}}{\shptxt \pard Im Kasten\par}}}nach\par)"
+                           R"({\mmath{\*\moMath{\mr x}}{\mmathPict{\*\shppict{\pict\pngblip 00}}}}\par})";
+    // the working editor's rich document
+    RVStyle style;
+    const RichDocument doc = rtfToRichDocument(rtf, style);
+    EXPECT_EQ(shape(doc), QStringList({"|T:Vor", "pic", "T:nach", "|T:Im Kasten", "|pic"}));
+    EXPECT_EQ(doc.item(1).picture()->size, QSize(100, 50));
+    // the source editor's QTextDocument
+    QTextDocument source;
+    RtfTextDocumentBuilder::read(rtf, source);
+    EXPECT_EQ(source.toPlainText(), QStringLiteral("Vor\uFFFCnach\nIm Kasten\n\uFFFC"));
+}

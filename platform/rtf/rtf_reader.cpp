@@ -2,9 +2,11 @@
 
 #include "platform/rtf/ole1_stream.h"
 #include "platform/rtf/rtf_code_page.h"
+#include "platform/rtf/rtf_event_recording.h"
 #include "platform/rtf/rtf_tokenizer.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -43,6 +45,12 @@ enum class Dest : unsigned char {
     PnTextBefore,
     PnTextAfter,
     Upr,
+    Shape,       // a shape's own groups: only its properties, text boxes and result matter
+    ShapeProp,
+    ShapeName,
+    ShapeValue,
+    DrawObject,  // an old-style drawing object: only its text box matters
+    Math,        // a formula: only its picture is shown
 };
 
 // Every control word the reader acts on. One table maps the words to these; a word not in it
@@ -52,6 +60,9 @@ enum class Cw : unsigned char {
     FontTable, ColorTable, StyleSheet, ListTable, ListOverrideTable, List, ListLevel, LevelText,
     LevelNumbers, ListOverride, ListText, PnText, Pn, PnTxtb, PnTxta, Field, FldInst, FldRslt, Pict,
     ShpPict, Object, ObjClass, ObjData, Result, NestTableProps, Upr, Ud, SkipDest,
+    // shapes, drawing objects and formulas
+    Shp, ShpInst, ShpRslt, ShpTxt, Sp, Sn, Sv, ShpLeft, ShpTop, ShpRight, ShpBottom, Do, DpTxbxText,
+    MMath, MMathPict,
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U,
     // font and colour tables
@@ -105,7 +116,7 @@ const std::vector<WordEntry>& wordTable()
             {"atndate", Cw::SkipDest}, {"atnref", Cw::SkipDest}, {"atnparent", Cw::SkipDest},
             {"info", Cw::SkipDest}, {"xe", Cw::SkipDest}, {"tc", Cw::SkipDest}, {"txe", Cw::SkipDest},
             {"rxe", Cw::SkipDest}, {"pnseclvl", Cw::SkipDest}, {"listname", Cw::SkipDest},
-            {"lfolevel", Cw::SkipDest}, {"nonshppict", Cw::SkipDest}, {"shpinst", Cw::SkipDest},
+            {"lfolevel", Cw::SkipDest}, {"nonshppict", Cw::SkipDest},
             {"fname", Cw::SkipDest}, {"falt", Cw::SkipDest}, {"panose", Cw::SkipDest},
             {"picprop", Cw::SkipDest}, {"blipuid", Cw::SkipDest}, {"bkmkstart", Cw::SkipDest},
             {"bkmkend", Cw::SkipDest}, {"template", Cw::SkipDest}, {"docvar", Cw::SkipDest},
@@ -120,7 +131,13 @@ const std::vector<WordEntry>& wordTable()
             {"listpicture", Cw::SkipDest}, {"author", Cw::SkipDest}, {"title", Cw::SkipDest},
             {"subject", Cw::SkipDest}, {"operator", Cw::SkipDest}, {"keywords", Cw::SkipDest},
             {"doccomm", Cw::SkipDest}, {"company", Cw::SkipDest}, {"fldtype", Cw::SkipDest},
-            {"private", Cw::SkipDest}, {"mmathPr", Cw::SkipDest},
+            {"private", Cw::SkipDest}, {"mmathPr", Cw::SkipDest}, {"moMath", Cw::SkipDest},
+            {"moMathPara", Cw::SkipDest},
+            // shapes, drawing objects and formulas
+            {"shp", Cw::Shp}, {"shpgrp", Cw::Shp}, {"shpinst", Cw::ShpInst}, {"shprslt", Cw::ShpRslt},
+            {"shptxt", Cw::ShpTxt}, {"sp", Cw::Sp}, {"sn", Cw::Sn}, {"sv", Cw::Sv}, {"shpleft", Cw::ShpLeft},
+            {"shptop", Cw::ShpTop}, {"shpright", Cw::ShpRight}, {"shpbottom", Cw::ShpBottom}, {"do", Cw::Do},
+            {"dptxbxtext", Cw::DpTxbxText}, {"mmath", Cw::MMath}, {"mmathPict", Cw::MMathPict},
             // document
             {"ansi", Cw::Ansi}, {"mac", Cw::Mac}, {"pc", Cw::Pc}, {"pca", Cw::Pca}, {"ansicpg", Cw::AnsiCpg},
             {"deff", Cw::Deff}, {"uc", Cw::Uc}, {"u", Cw::U},
@@ -305,6 +322,7 @@ void copyFormat(RtfCharFormat& to, const RtfCharFormat& from)
 class TextRun {
 public:
     bool isEmpty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
     QStringView view() const { return QStringView(m_data.get(), static_cast<qsizetype>(m_size)); }
     void clear() { m_size = 0; }
     // Room for n more characters; end() after writing them.
@@ -347,12 +365,17 @@ struct State {
     bool destOwner = false;    // this group started its destination
     bool objectResult = false; // inside an \object's \result: pictures go to the object
     bool fieldResult = false;  // this group is a field's \fldrslt
+    bool instResult = false;   // a field's result inside an instruction: its text goes to that instruction
+    bool shapeOwner = false;   // this group started the shape Private::shapes.back()
+    bool shapeInst = false;    // this group is a shape's \shpinst
+    bool boxOwner = false;     // this group is a text box read into Private::boxes.back()
     bool inTable = false;
     bool fontSet = false;
     int itap = 0;
     int uc = 1;
     int codePage = 1252;
     int fieldIndex = -1;       // the innermost open field
+    int shape = -1;            // the innermost open shape, an index into Private::shapes
     int borderSide = 0;        // where \brdr* words go: 1 left, 2 top, 3 right, 4 bottom, 5 box, 6 elsewhere
     unsigned chrSerial = 0;    // see Private::formatSerial
     RtfCharFormat chr;
@@ -363,6 +386,25 @@ struct Field {
     QString instruction;
     Dest parentDest = Dest::Body;
     bool hyperlinkOpen = false;
+    int outer = -1;            // the field whose instruction holds this one, or -1
+    bool resultSeen = false;
+    std::uint64_t contentMark = 0; // Private::contentSerial and the run's size where the result began
+    std::size_t runMark = 0;
+};
+
+// A shape being read (\shp or \shpgrp).
+struct Shape {
+    bool shown = false;        // it stands in the body: what it holds is shown
+    bool topLevel = false;     // in no shape group: its extent is in twips
+    bool gave = false;         // its picture, text or result has been read
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int shapeType = -1;
+    QString property;          // name of the property being read
+    QString value;             // its value as text
+    RtfPicture pib;            // the picture property, and the fill picture
+    RtfPicture fill;
+    bool hasPib = false;
+    bool hasFill = false;
 };
 
 struct TableLevel {
@@ -376,6 +418,30 @@ struct TableLevel {
 constexpr int kMaxCellsPerRow = 256;
 // Word nests tables a few levels deep; deeper levels of a damaged file join the deepest one.
 constexpr int kMaxTableDepth = 8;
+// Shapes in shape groups and text boxes in text boxes are capped alike: deeper shapes share the
+// deepest one's record, deeper text boxes are read where they stand.
+constexpr std::size_t kMaxShapeDepth = kMaxTableDepth;
+constexpr std::size_t kMaxBoxDepth = kMaxTableDepth;
+constexpr int kPictureFrameShapeType = 75;
+
+bool isMacroButton(const QString& instruction)
+{
+    const QStringView trimmed = QStringView(instruction).trimmed();
+    return trimmed.startsWith(u"MACROBUTTON", Qt::CaseInsensitive) && (trimmed.size() == 11 || trimmed.at(11).isSpace());
+}
+
+// What a MACROBUTTON field shows: its instruction after the macro's name, without switches.
+QString macroButtonText(const QString& instruction)
+{
+    QString rest = instruction.trimmed().mid(11).trimmed();
+    qsizetype name = 0;
+    while (name < rest.size() && !rest.at(name).isSpace())
+        ++name;
+    rest.remove(0, name);
+    static const QRegularExpression switches(QStringLiteral(R"(\\\*\s*\S*)"));
+    rest.remove(switches);
+    return rest.trimmed();
+}
 
 // The target of a HYPERLINK field instruction: its first argument, "#bookmark" with \l.
 QString hyperlinkTarget(const QString& instruction)
@@ -489,9 +555,10 @@ QSize RtfPicture::displaySize() const
 }
 
 struct RtfReader::Private {
-    explicit Private(RtfBuilder& b) : builder(b) {}
+    explicit Private(RtfBuilder& b) : root(b), output(&b) {}
 
-    RtfBuilder& builder;
+    RtfBuilder& root;
+    RtfBuilder* output; // root, or the recording of a text box or of an object's text
     RtfTokenizer* tokenizer = nullptr;
     std::vector<State> stack;
     int extraDepth = 0; // groups beyond kMaxDepth, sharing the deepest state
@@ -538,11 +605,39 @@ struct RtfReader::Private {
     bool inNestTableProps = false;
 
     std::vector<Field> fields;
+    // Counts what went to the builder, so that a field can tell whether its result showed anything.
+    std::uint64_t contentSerial = 0;
+
+    // shapes and text boxes
+    std::vector<Shape> shapes; // open ones, innermost last
+    // A text box is read into a recording of its own, with the output state of the text around it
+    // put aside; once read, it waits in pendingBoxes for the end of the paragraph that anchors it.
+    struct SavedOutput {
+        RtfBuilder* output = nullptr;
+        bool paraPending = false;
+        bool nextPageBreakBefore = false;
+        std::vector<TableLevel> tables;
+        std::vector<RtfRowFormat> rowDefs;
+        int rowDefLevel = 0;
+        bool inNestTableProps = false;
+        std::vector<std::unique_ptr<RtfEventRecording>> pendingBoxes;
+        std::unique_ptr<RtfEventRecording> recording;
+    };
+    std::vector<SavedOutput> boxes;
+    std::vector<std::unique_ptr<RtfEventRecording>> pendingBoxes;
+
+    // Text that stands directly in an object group is held back until the group shows whether it
+    // has data: without, the text is the body's; with, it is dropped as before.
+    bool objectDataSeen = false;
+    bool objectCapture = false;
+    SavedOutput objectSaved;
+    RtfEventRecording objectText;
 
     // pictures and objects
     RtfPicture picture;
     int nibble = -1;
     bool objectOpen = false;
+    std::size_t objectDepth = 0; // the stack's size with the object's group on top
     EmbeddedObject object;
     QByteArray objectData;
     bool objectHasPicture = false;
@@ -625,6 +720,7 @@ struct RtfReader::Private {
     void cellEnd(int level);
     void rowEnd(int level);
     void finish();
+    void closeOutput();
 
     // --- properties ---
     void applyFont(State& s, int number);
@@ -641,6 +737,13 @@ struct RtfReader::Private {
     void finishObject();
     void finishListLevel(const State& popped);
     void finishPn(State& parent);
+    void openShape(State& s, Dest dest);
+    void finishShapeInst(int shape);
+    void openBox(State& s);
+    void closeBox();
+    void replayPendingBoxes();
+    bool objectBodyText();
+    void endObjectCapture(bool keep);
     RtfRowFormat& rowDef()
     {
         const std::size_t level = static_cast<std::size_t>(std::max(rowDefLevel, 0));
@@ -709,6 +812,9 @@ void RtfReader::Private::groupStart()
     State copy = top();
     copy.destOwner = false;
     copy.fieldResult = false;
+    copy.shapeOwner = false;
+    copy.shapeInst = false;
+    copy.boxOwner = false;
     stack.push_back(std::move(copy));
     State& s = top();
     if (!tableOwner) {
@@ -741,6 +847,8 @@ void RtfReader::Private::groupEnd()
         ++damage; // an extra closing brace: the root state stays
         return;
     }
+    if (stack.back().boxOwner)
+        closeBox(); // with the box's own state still on top, for its last paragraph
     State popped = std::move(stack.back());
     stack.pop_back();
     State& parent = top();
@@ -748,7 +856,7 @@ void RtfReader::Private::groupEnd()
         Field& field = fields[static_cast<std::size_t>(popped.fieldIndex)];
         if (field.hyperlinkOpen) {
             flushRun();
-            builder.hyperlinkEnd();
+            output->hyperlinkEnd();
             field.hyperlinkOpen = false;
         }
     }
@@ -757,10 +865,30 @@ void RtfReader::Private::groupEnd()
         && static_cast<std::size_t>(popped.fieldIndex) + 1 == fields.size()) {
         if (fields.back().hyperlinkOpen) {
             flushRun();
-            builder.hyperlinkEnd();
+            output->hyperlinkEnd();
         }
+        const Field field = std::move(fields.back());
         fields.pop_back();
+        // A MACROBUTTON field shows its display text where it has no result of its own.
+        if (field.parentDest == Dest::Body && parent.dest == Dest::Body && isMacroButton(field.instruction)
+            && (!field.resultSeen || (contentSerial == field.contentMark && run.size() == field.runMark))) {
+            const QString display = macroButtonText(field.instruction);
+            if (!display.isEmpty() && bodyRun())
+                for (const QChar c : display)
+                    run.push(c.unicode());
+        }
     }
+    if (popped.shapeOwner && !shapes.empty()) {
+        const bool gave = shapes.back().gave;
+        shapes.pop_back();
+        if (gave && !shapes.empty())
+            shapes.back().gave = true; // a group whose member showed something shows no result
+    }
+    // The object ends with its group, whatever destination a damaged group turned it into.
+    if (objectOpen && stack.size() < objectDepth)
+        finishObject();
+    if (popped.shapeInst)
+        finishShapeInst(popped.shape);
     if (popped.destOwner) {
         endDestination(popped);
     } else if (popped.dest == Dest::FontTable && parent.dest == Dest::FontTable && parent.destOwner) {
@@ -840,11 +968,18 @@ void RtfReader::Private::endDestination(const State& popped)
     case Dest::ListText:
         if (parent.dest == Dest::Body && !suppressed()) {
             flushRun();
-            builder.listText(destText, popped.chr);
+            output->listText(destText, popped.chr);
         }
         break;
     case Dest::Pn:
         finishPn(parent);
+        break;
+    case Dest::ShapeValue:
+        if (popped.shape >= 0 && static_cast<std::size_t>(popped.shape) < shapes.size()) {
+            Shape& shape = shapes[static_cast<std::size_t>(popped.shape)];
+            if (shape.property == u"shapeType")
+                shape.shapeType = shape.value.trimmed().toInt();
+        }
         break;
     case Dest::PnTextBefore:
         pnBefore = destText;
@@ -957,7 +1092,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         break;
     case Cw::Field:
         if (fields.size() < 256) {
-            fields.push_back(Field{QString(), dest, false});
+            fields.push_back(Field{QString(), dest, false, s.fieldIndex});
             s.fieldIndex = static_cast<int>(fields.size()) - 1;
         }
         break;
@@ -966,6 +1101,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
             setDest(Dest::FieldInst);
         else if (s.fieldIndex < 0)
             setDest(Dest::Skip);
+        s.instResult = false;
         break;
     case Cw::FldRslt:
         if (s.fieldIndex >= 0) {
@@ -973,16 +1109,23 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
             s.dest = field.parentDest;
             s.destOwner = false;
             s.fieldResult = true;
+            field.resultSeen = true;
+            field.contentMark = contentSerial;
+            field.runMark = run.size();
+            // The results of fields inside a MACROBUTTON's instruction are part of its display text.
+            if (field.parentDest == Dest::FieldInst && field.outer >= 0
+                && isMacroButton(fields[static_cast<std::size_t>(field.outer)].instruction))
+                s.instResult = true;
             if (s.dest == Dest::Body && !suppressed() && isHyperlinkInstruction(field.instruction)
                 && !field.hyperlinkOpen) {
                 flushRun();
-                builder.hyperlinkStart(hyperlinkTarget(field.instruction.trimmed()));
+                output->hyperlinkStart(hyperlinkTarget(field.instruction.trimmed()));
                 field.hyperlinkOpen = true;
             }
         }
         break;
     case Cw::Pict:
-        if (dest == Dest::Body) {
+        if (dest == Dest::Body || dest == Dest::ShapeValue) {
             setDest(Dest::Picture);
             picture = RtfPicture{};
             nibble = -1;
@@ -993,12 +1136,16 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     case Cw::ShpPict:
         break; // its \pict is the one to take; \nonshppict is skipped
     case Cw::Object:
+        if (s.boxOwner)
+            break; // a damaged text box: its group stays the box's
         if (dest == Dest::Body && !objectOpen && !suppressed()) {
             setDest(Dest::Object);
             objectOpen = true;
+            objectDepth = stack.size();
             object = EmbeddedObject{};
             objectData.clear();
             objectHasPicture = false;
+            objectDataSeen = false;
         } else {
             setDest(Dest::Skip);
         }
@@ -1009,6 +1156,9 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         break;
     case Cw::ObjData:
         if (dest == Dest::Object) {
+            if (objectCapture)
+                endObjectCapture(false);
+            objectDataSeen = true;
             setDest(Dest::ObjData);
             objectData.clear();
             nibble = -1;
@@ -1039,6 +1189,91 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         break;
     case Cw::SkipDest:
         setDest(Dest::Skip);
+        break;
+
+    // --- shapes, drawing objects and formulas ---
+    case Cw::Shp:
+        if ((dest == Dest::Body || (dest == Dest::Shape && s.shape >= 0)) && !suppressed())
+            openShape(s, dest);
+        else
+            setDest(Dest::Skip);
+        break;
+    case Cw::ShpInst:
+        if (dest == Dest::Shape && s.shape >= 0) {
+            setDest(Dest::Shape);
+            s.shapeInst = true;
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::ShpRslt:
+        // What Word writes for readers without shapes: read only where the shape gave nothing.
+        if (dest == Dest::Shape && s.shape >= 0) {
+            Shape& shape = shapes[static_cast<std::size_t>(s.shape)];
+            if (shape.gave || !shape.shown) {
+                setDest(Dest::Skip);
+            } else {
+                shape.gave = true;
+                s.dest = Dest::Body;
+                s.destOwner = false;
+            }
+        }
+        break;
+    case Cw::ShpTxt:
+        if (dest == Dest::Shape && s.shape >= 0 && shapes[static_cast<std::size_t>(s.shape)].shown && !suppressed()) {
+            shapes[static_cast<std::size_t>(s.shape)].gave = true;
+            openBox(s);
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
+    case Cw::Sp:
+        if (dest == Dest::Shape)
+            setDest(Dest::ShapeProp);
+        break;
+    case Cw::Sn:
+    case Cw::Sv:
+        if (dest == Dest::ShapeProp && s.shape >= 0) {
+            Shape& shape = shapes[static_cast<std::size_t>(s.shape)];
+            if (entry->cw == Cw::Sn) {
+                setDest(Dest::ShapeName);
+                shape.property.clear();
+            } else {
+                setDest(Dest::ShapeValue);
+                shape.value.clear();
+            }
+        }
+        break;
+    case Cw::ShpLeft:
+    case Cw::ShpTop:
+    case Cw::ShpRight:
+    case Cw::ShpBottom:
+        if (dest == Dest::Shape && s.shape >= 0) {
+            Shape& shape = shapes[static_cast<std::size_t>(s.shape)];
+            const int value = lengthParam();
+            (entry->cw == Cw::ShpLeft ? shape.left
+             : entry->cw == Cw::ShpTop ? shape.top
+             : entry->cw == Cw::ShpRight ? shape.right
+                                          : shape.bottom) = value;
+        }
+        break;
+    case Cw::Do:
+        setDest(dest == Dest::Body && !suppressed() ? Dest::DrawObject : Dest::Skip);
+        break;
+    case Cw::DpTxbxText:
+        if (dest == Dest::DrawObject)
+            openBox(s);
+        else
+            setDest(Dest::Skip);
+        break;
+    case Cw::MMath:
+        setDest(dest == Dest::Body ? Dest::Math : Dest::Skip);
+        break;
+    case Cw::MMathPict:
+        if (dest == Dest::Math) {
+            s.dest = Dest::Body;
+            s.destOwner = false;
+        }
         break;
 
     // --- document ---
@@ -1274,7 +1509,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
 
     // --- breaks and special characters ---
     case Cw::Par:
-        if (dest == Dest::Body && !suppressed())
+        if ((dest == Dest::Body || (dest == Dest::Object && objectBodyText())) && !suppressed())
             endParagraph(false);
         break;
     case Cw::Sect:
@@ -1290,22 +1525,24 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         }
         break;
     case Cw::Line:
-        if (dest == Dest::Body) {
+        if (dest == Dest::Body || (dest == Dest::Object && objectBodyText())) {
             if (!suppressed()) {
                 beginContent();
                 flushRun();
-                builder.lineBreak(s.chr);
+                ++contentSerial;
+                output->lineBreak(s.chr);
             }
         } else {
             appendChar(u'\n');
         }
         break;
     case Cw::Tab:
-        if (dest == Dest::Body) {
+        if (dest == Dest::Body || (dest == Dest::Object && objectBodyText())) {
             if (!suppressed()) {
                 beginContent();
                 flushRun();
-                builder.tab(top().chr);
+                ++contentSerial;
+                output->tab(top().chr);
             }
         } else {
             appendChar(u'\t');
@@ -1416,8 +1653,21 @@ QString* RtfReader::Private::textSink()
         return nullptr; // see bodyRun
     case Dest::FieldInst:
         if (top().fieldIndex >= 0 && static_cast<std::size_t>(top().fieldIndex) < fields.size()) {
-            QString& instruction = fields[static_cast<std::size_t>(top().fieldIndex)].instruction;
+            int index = top().fieldIndex;
+            if (top().instResult)
+                index = fields[static_cast<std::size_t>(index)].outer;
+            if (index < 0)
+                return nullptr;
+            QString& instruction = fields[static_cast<std::size_t>(index)].instruction;
             return instruction.size() < 65536 ? &instruction : nullptr;
+        }
+        return nullptr;
+    case Dest::ShapeName:
+    case Dest::ShapeValue:
+        if (top().shape >= 0 && static_cast<std::size_t>(top().shape) < shapes.size()) {
+            Shape& shape = shapes[static_cast<std::size_t>(top().shape)];
+            QString& text = top().dest == Dest::ShapeName ? shape.property : shape.value;
+            return text.size() < 256 ? &text : nullptr;
         }
         return nullptr;
     case Dest::FontTable:
@@ -1441,7 +1691,7 @@ void RtfReader::Private::appendChar(char16_t c)
         return;
     }
     pendingLead = -1;
-    if (top().dest == Dest::Body) {
+    if (top().dest == Dest::Body || (top().dest == Dest::Object && objectBodyText())) {
         if (bodyRun())
             run.push(c);
     } else if (QString* sink = textSink()) {
@@ -1673,7 +1923,7 @@ void RtfReader::Private::textBytes(const char* p, std::size_t n)
     default:
         break;
     }
-    if (s.dest == Dest::Body) {
+    if (s.dest == Dest::Body || (s.dest == Dest::Object && objectBodyText())) {
         if (!bodyRun())
             return;
         appendDecoded(run, p, n, s.codePage);
@@ -1710,7 +1960,7 @@ void RtfReader::Private::hexByte(unsigned char byte)
     }
     const int cp = top().codePage;
     const char c = static_cast<char>(byte);
-    if (dest == Dest::Body) {
+    if (dest == Dest::Body || (dest == Dest::Object && objectBodyText())) {
         if (!bodyRun())
             return;
         const RtfCodePage& page = codePage(cp);
@@ -1823,7 +2073,7 @@ int RtfReader::Private::announce(const RtfList& list)
     const int index = static_cast<int>(announced.size()) - 1;
     announcedByKey.insert(key, index);
     flushRun();
-    builder.listDefined(index, list);
+    root.listDefined(index, list);
     return index;
 }
 
@@ -1919,7 +2169,17 @@ void RtfReader::Private::finishPicture(const State& popped)
     } else if (top().dest == Dest::Body) {
         beginContent();
         flushRun();
-        builder.picture(picture, popped.chr);
+        ++contentSerial;
+        output->picture(picture, popped.chr);
+    } else if (top().dest == Dest::ShapeValue && top().shape >= 0) {
+        Shape& shape = shapes[static_cast<std::size_t>(top().shape)];
+        if (shape.property == u"pib") {
+            shape.pib = std::move(picture);
+            shape.hasPib = true;
+        } else if (shape.property == u"fillBlip") {
+            shape.fill = std::move(picture);
+            shape.hasFill = true;
+        }
     }
     picture = RtfPicture{};
 }
@@ -1928,6 +2188,8 @@ void RtfReader::Private::finishObject()
 {
     if (!objectOpen)
         return;
+    if (objectCapture)
+        endObjectCapture(true);
     objectOpen = false;
     if (auto ole = Ole1Stream::parse(object.oleStream)) {
         if (object.className.isEmpty())
@@ -1940,10 +2202,13 @@ void RtfReader::Private::finishObject()
     }
     if (object.pictureSize.isEmpty() && object.sizeTwips.width() > 0 && object.sizeTwips.height() > 0)
         object.pictureSize = QSize(std::max(1, object.sizeTwips.width() / 15), std::max(1, object.sizeTwips.height() / 15));
-    if (top().dest == Dest::Body && !suppressed()) {
+    // A group with neither data nor a picture shows nothing and holds nothing to keep.
+    const bool empty = object.oleStream.isEmpty() && !objectHasPicture;
+    if (top().dest == Dest::Body && !suppressed() && !empty) {
         beginContent();
         flushRun();
-        builder.object(object, top().chr);
+        ++contentSerial;
+        output->object(object, top().chr);
     }
     object = EmbeddedObject{};
 }
@@ -1955,7 +2220,8 @@ void RtfReader::Private::flushRun()
     pendingLead = -1;
     if (run.isEmpty())
         return;
-    builder.text(run.view(), runFormat);
+    ++contentSerial;
+    output->text(run.view(), runFormat);
     run.clear();
 }
 
@@ -1972,9 +2238,12 @@ void RtfReader::Private::emitParagraphEnd(int level, bool pageBreak)
         format.pageBreakBefore = true;
         nextPageBreakBefore = false;
     }
-    builder.paragraphEnd(format, pageBreak);
+    output->paragraphEnd(format, pageBreak);
     format.tableLevel = savedLevel;
     format.pageBreakBefore = savedBreak;
+    // Text boxes follow the paragraph that anchors them (not while an object's text is held back).
+    if (!pendingBoxes.empty() && !objectCapture)
+        replayPendingBoxes();
 }
 
 void RtfReader::Private::endParagraph(bool pageBreak)
@@ -2003,17 +2272,17 @@ void RtfReader::Private::ensureTableLevel(int level)
     for (int l = 1; l <= level; ++l) {
         if (static_cast<int>(tables.size()) < l) {
             flushRun();
-            builder.tableStart();
+            output->tableStart();
             tables.push_back(TableLevel{});
         }
         TableLevel& t = tables[static_cast<std::size_t>(l - 1)];
         if (!t.rowOpen) {
-            builder.rowStart();
+            output->rowStart();
             t.rowOpen = true;
             t.cells = 0;
         }
         if (!t.cellOpen) {
-            builder.cellStart();
+            output->cellStart();
             t.cellOpen = true;
             ++t.cells;
         }
@@ -2029,15 +2298,15 @@ void RtfReader::Private::closeTableLevel()
             emitParagraphEnd(static_cast<int>(tables.size()), false);
             paraPending = false;
         }
-        builder.cellEnd();
+        output->cellEnd();
         t.cellOpen = false;
     }
     if (t.rowOpen) {
         const std::size_t level = tables.size() - 1;
-        builder.rowEnd(level < rowDefs.size() ? rowDefs[level] : RtfRowFormat{});
+        output->rowEnd(level < rowDefs.size() ? rowDefs[level] : RtfRowFormat{});
         t.rowOpen = false;
     }
-    builder.tableEnd();
+    output->tableEnd();
     tables.pop_back();
 }
 
@@ -2051,12 +2320,12 @@ void RtfReader::Private::cellEnd(int level)
     flushRun();
     emitParagraphEnd(level, false);
     paraPending = false;
-    builder.cellEnd();
+    output->cellEnd();
     TableLevel& t = tables.back();
     t.cellOpen = false;
     if (t.cells >= kMaxCellsPerRow) {
         const std::size_t index = tables.size() - 1;
-        builder.rowEnd(index < rowDefs.size() ? rowDefs[index] : RtfRowFormat{});
+        output->rowEnd(index < rowDefs.size() ? rowDefs[index] : RtfRowFormat{});
         t.rowOpen = false;
     }
 }
@@ -2076,15 +2345,15 @@ void RtfReader::Private::rowEnd(int level)
             flushRun();
             emitParagraphEnd(level, false);
             paraPending = false;
-            builder.cellEnd();
+            output->cellEnd();
         } else {
-            builder.cellEnd(); // an opened cell without content: keep the calls balanced
+            output->cellEnd(); // an opened cell without content: keep the calls balanced
         }
         t.cellOpen = false;
     }
     if (t.rowOpen) {
         const std::size_t index = static_cast<std::size_t>(level - 1);
-        builder.rowEnd(index < rowDefs.size() ? rowDefs[index] : RtfRowFormat{});
+        output->rowEnd(index < rowDefs.size() ? rowDefs[index] : RtfRowFormat{});
         t.rowOpen = false;
     }
 }
@@ -2095,11 +2364,18 @@ void RtfReader::Private::finish()
         for (Field& field : fields)
             if (field.hyperlinkOpen) {
                 flushRun();
-                builder.hyperlinkEnd();
+                output->hyperlinkEnd();
                 field.hyperlinkOpen = false;
             }
         fields.clear();
     }
+    closeOutput();
+}
+
+// Ends the open paragraph and tables of the output, and gives the text boxes whose anchor
+// never ended.
+void RtfReader::Private::closeOutput()
+{
     if (paraPending) {
         flushRun();
         emitParagraphEnd(static_cast<int>(tables.size()), false);
@@ -2107,4 +2383,147 @@ void RtfReader::Private::finish()
     }
     while (!tables.empty())
         closeTableLevel();
+    flushRun();
+    replayPendingBoxes();
+}
+
+// --- shapes and text boxes -----------------------------------------------------------------------
+
+void RtfReader::Private::openShape(State& s, Dest dest)
+{
+    s.dest = Dest::Shape;
+    s.destOwner = true;
+    if (shapes.size() >= kMaxShapeDepth)
+        return; // shares the deepest shape's record
+    Shape shape;
+    shape.topLevel = dest == Dest::Body;
+    shape.shown = dest == Dest::Body || shapes[static_cast<std::size_t>(s.shape)].shown;
+    shapes.push_back(std::move(shape));
+    s.shape = static_cast<int>(shapes.size()) - 1;
+    s.shapeOwner = true;
+}
+
+void RtfReader::Private::finishShapeInst(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= shapes.size())
+        return;
+    Shape& shape = shapes[static_cast<std::size_t>(index)];
+    // The picture of a picture shape, or the fill of a picture frame.
+    const bool fillPicture = !shape.hasPib && shape.hasFill && shape.shapeType == kPictureFrameShapeType;
+    if ((shape.hasPib || fillPicture) && shape.shown && !suppressed()) {
+        RtfPicture shown = std::move(shape.hasPib ? shape.pib : shape.fill);
+        if (shape.topLevel && shape.right > shape.left && shape.bottom > shape.top) {
+            shown.goalWidth = shape.right - shape.left;
+            shown.goalHeight = shape.bottom - shape.top;
+            shown.scaleX = 100;
+            shown.scaleY = 100;
+        }
+        beginContent();
+        flushRun();
+        ++contentSerial;
+        output->picture(shown, top().chr);
+        shape.gave = true;
+    }
+    shape.pib = RtfPicture{};
+    shape.fill = RtfPicture{};
+    shape.hasPib = false;
+    shape.hasFill = false;
+}
+
+void RtfReader::Private::openBox(State& s)
+{
+    s.dest = Dest::Body;
+    s.destOwner = false;
+    s.inTable = false;
+    s.itap = 0;
+    if (boxes.size() >= kMaxBoxDepth || objectCapture)
+        return; // read where it stands
+    flushRun();
+    SavedOutput saved;
+    saved.output = output;
+    saved.paraPending = paraPending;
+    saved.nextPageBreakBefore = nextPageBreakBefore;
+    saved.tables = std::move(tables);
+    saved.rowDefs = std::move(rowDefs);
+    saved.rowDefLevel = rowDefLevel;
+    saved.inNestTableProps = inNestTableProps;
+    saved.pendingBoxes = std::move(pendingBoxes);
+    saved.recording = std::make_unique<RtfEventRecording>();
+    output = saved.recording.get();
+    boxes.push_back(std::move(saved));
+    paraPending = false;
+    nextPageBreakBefore = false;
+    tables.clear();
+    rowDefs.assign(1, RtfRowFormat{});
+    rowDefLevel = 0;
+    inNestTableProps = false;
+    pendingBoxes.clear();
+    s.boxOwner = true;
+}
+
+void RtfReader::Private::closeBox()
+{
+    if (boxes.empty())
+        return;
+    closeOutput();
+    SavedOutput saved = std::move(boxes.back());
+    boxes.pop_back();
+    output = saved.output;
+    paraPending = saved.paraPending;
+    nextPageBreakBefore = saved.nextPageBreakBefore;
+    tables = std::move(saved.tables);
+    rowDefs = std::move(saved.rowDefs);
+    rowDefLevel = saved.rowDefLevel;
+    inNestTableProps = saved.inNestTableProps;
+    pendingBoxes = std::move(saved.pendingBoxes);
+    if (!saved.recording->isEmpty())
+        pendingBoxes.push_back(std::move(saved.recording));
+}
+
+void RtfReader::Private::replayPendingBoxes()
+{
+    if (pendingBoxes.empty())
+        return;
+    const std::vector<std::unique_ptr<RtfEventRecording>> ready = std::move(pendingBoxes);
+    pendingBoxes.clear();
+    const int level = static_cast<int>(tables.size());
+    for (const auto& box : ready)
+        box->replay(*output, level);
+}
+
+// Whether text that stands directly in the open object group is body text; the first such text
+// starts holding the body's events back.
+bool RtfReader::Private::objectBodyText()
+{
+    if (!objectOpen || objectDataSeen || top().objectResult)
+        return false;
+    if (!objectCapture) {
+        flushRun();
+        objectSaved.output = output;
+        objectSaved.paraPending = paraPending;
+        objectSaved.nextPageBreakBefore = nextPageBreakBefore;
+        objectSaved.tables = tables;
+        objectText.clear();
+        output = &objectText;
+        objectCapture = true;
+    }
+    return true;
+}
+
+// keep: the group had no data, the text held back is the body's; else it is dropped and the
+// body's state is as it was before it.
+void RtfReader::Private::endObjectCapture(bool keep)
+{
+    flushRun();
+    output = objectSaved.output;
+    objectCapture = false;
+    if (keep) {
+        objectText.replay(*output, 0);
+    } else {
+        paraPending = objectSaved.paraPending;
+        nextPageBreakBefore = objectSaved.nextPageBreakBefore;
+        tables = std::move(objectSaved.tables);
+    }
+    objectSaved.tables.clear();
+    objectText.clear();
 }

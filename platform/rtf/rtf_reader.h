@@ -11,12 +11,18 @@
 // the font, colour and style tables, character and paragraph properties, code pages, \uN with
 // \ucN, fields, pictures, objects, lists and tables are resolved here; headers, footers,
 // footnotes, annotations and unknown \* destinations are not part of the body and are skipped.
+// Shapes give what they show: a picture shape its picture where the shape stands (sized by the
+// shape's extent), a text box (\shptxt, or \dptxbxtext of an old-style drawing object) its
+// paragraphs right after the paragraph that anchors it, any other shape its \shprslt, never both
+// a shape and its result. A formula (\mmath) gives its picture, an object group without data the
+// text that stands in it, a MACROBUTTON field without a result its display text.
 //
 // Any bytes are accepted: a file that does not start with "{\rtf" is read as RTF all the same,
 // unbalanced braces, truncation, endless words or parameters, odd hex and unknown code pages
-// give what could be read. Nesting deeper than kMaxDepth shares the deepest group's state. The
-// reader never throws for bad input; memory stays within a small multiple of the input. One
-// reader reads one document; call read() once.
+// give what could be read. Nesting deeper than kMaxDepth shares the deepest group's state; shapes
+// and text boxes nest as deep as tables do, deeper ones are read in place. The reader never
+// throws for bad input; memory stays within a small multiple of the input. One reader reads one
+// document; call read() once.
 class RtfReader {
 public:
     static constexpr int kMaxDepth = 1000;

@@ -345,6 +345,11 @@ TEST(RtfReader, SurvivesDamagedInput)
         EXPECT_EQ(depth, 0) << rtf.left(60).constData();
     }
     EXPECT_EQ(readRtf(deep).plain, QStringLiteral("x\n"));
+    // An object that starts in a text box's own group, or twice in one group, still ends with
+    // its group: what follows is the body's again.
+    EXPECT_EQ(readRtf("{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt b\\object c\\par}}}d\\par e\\par}").plain,
+              QStringLiteral("ad\nbc\ne\n"));
+    EXPECT_EQ(readRtf("{\\rtf1 a{\\object\\object x}b\\par c\\par}").plain, QStringLiteral("ab\nc\n"));
     EXPECT_EQ(readRtf(longWord).plain, QStringLiteral(" y\n").mid(1));
 }
 
@@ -360,6 +365,7 @@ TEST(RtfReader, ReadsRealWorldSamples)
         {"testRTF-ms932.rtf", QStringLiteral("こんにちは\nTest\nテスト")},
         {"testRTFWord2010CzechCharacters.rtf", QStringLiteral("\u010C")},
         {"testRTFVarious.rtf", QStringLiteral("Footnote appears here")},
+        {"testRTFVarious.rtf", QStringLiteral("Footnote appears here1\nHere is a text box\n")},
     };
     for (const Case& c : cases) {
         const QByteArray bytes = testpaths::readAll(testpaths::rtfSample(QString::fromLatin1(c.file)));
@@ -367,6 +373,8 @@ TEST(RtfReader, ReadsRealWorldSamples)
         RecordingBuilder b = readRtf(bytes);
         EXPECT_TRUE(b.plain.contains(c.expected)) << c.file << "\n" << b.plain.left(2000).toStdString();
     }
+    // Word writes its text box twice, as a shape and as its result for older readers.
+    EXPECT_EQ(readRtf(testpaths::readAll(testpaths::rtfSample("testRTFVarious.rtf"))).plain.count(u"Here is a text box"), 1);
 }
 
 TEST(RtfReader, SymbolFontBulletsKeepTheirByteCodes)
@@ -392,4 +400,101 @@ TEST(RtfReader, RowsOfThousandsOfCellsAreBrokenIntoRows)
     EXPECT_EQ(b.events.count(QStringLiteral("row")), 4);
     EXPECT_EQ(b.events.count(QStringLiteral("/row")), 4);
     EXPECT_EQ(b.events.count(QStringLiteral("table")), 1);
+}
+
+TEST(RtfReader, ShapesTextBoxesFormulasAndBrokenObjectsGiveWhatTheyShow)
+{
+    const QByteArray png = "{\\pict\\pngblip\\picw10\\pich10\\picwgoal300\\pichgoal150 89504e47}";
+    const QByteArray equation = "{\\object\\objemb{\\*\\objclass Equation.3}{\\*\\objdata 0105}{\\result{\\pict\\wmetafile8 0100}}}";
+    struct Case {
+        const char* what;
+        QByteArray rtf;
+        QStringList events;
+    } cases[] = {
+        {"a floating picture as LibreOffice writes it, in a field result",
+         "{\\rtf1 A{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom750"
+         "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + png + "}}}}}}B\\par}",
+         {"text:A", "picture:png", "text:B", "par"}},
+        {"a picture frame's fill, with its result not read again",
+         "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fillBlip}{\\sv " + png
+             + "}}}{\\shprslt{\\pict\\wmetafile8 01}}}\\par}",
+         {"picture:png", "par"}},
+        {"a rectangle's fill is no picture: its result is read",
+         "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillBlip}{\\sv " + png
+             + "}}}{\\shprslt{\\pict\\wmetafile8 01}}}\\par}",
+         {"picture:wmf", "par"}},
+        {"a line with neither picture, text nor result gives nothing",
+         "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}{\\sp{\\sn fLine}{\\sv 1}}}}b\\par}", {"text:ab", "par"}},
+        {"a Word text box with a formula: after its anchor, its result not read",
+         "{\\rtf1 Vor{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard Box " + equation
+             + "\\par}}{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext \\pard Box " + equation + "\\par}}}} nach\\par Weiter\\par}",
+         {"text:Vor nach", "par", "text:Box ", "object:Equation.3", "par", "text:Weiter", "par"}},
+        {"two boxes anchored in one paragraph keep their order",
+         "{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt eins\\par}}}b{\\shp{\\*\\shpinst{\\shptxt zwei\\par}}}c\\par d\\par}",
+         {"text:abc", "par", "text:eins", "par", "text:zwei", "par", "text:d", "par"}},
+        {"a box anchored in a table cell stays in the cell",
+         "{\\rtf1 \\intbl x{\\shp{\\*\\shpinst{\\shptxt \\pard im Kasten\\par}}}\\cell\\row}",
+         {"table", "row", "cell", "text:x", "par", "text:im Kasten", "par", "/cell", "/row", "/table"}},
+        {"a box in a box",
+         "{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt b{\\shp{\\*\\shpinst{\\shptxt c\\par}}}\\par}}}\\par}",
+         {"text:a", "par", "text:b", "par", "text:c", "par"}},
+        {"an old-style drawing object's text box",
+         "{\\rtf1 X{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext \\pard In der Box\\par}\\dpx0}\\par}",
+         {"text:X", "par", "text:In der Box", "par"}},
+        {"a shape group: each member's picture, the group's result not read",
+         "{\\rtf1 {\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv " + png + "}}}}{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv "
+             + png + "}}}}}{\\shprslt{\\pict\\wmetafile8 01}}}\\par}",
+         {"picture:png", "picture:png", "par"}},
+        {"a formula as LibreOffice writes it",
+         "{\\rtf1 E {\\mmath {\\*\\moMath {\\mr E}{\\mr =}{\\mr m}}{\\mmathPict {\\*\\shppict{\\pict\\pngblip 00}}}} ist\\par}",
+         {"text:E ", "picture:png", "text: ist", "par"}},
+        {"a formula's own text is never read, starred or not",
+         "{\\rtf1 {\\mmath{\\moMath{\\mr E=mc}}{\\mr 2}{\\mmathPict{\\pict\\pngblip 00}}}\\par}", {"picture:png", "par"}},
+        {"text directly in an object group without data is body text",
+         "{\\rtf1 A{\\object\\objemb\\objw180\\objh279 \\pard indicated the value.\\par Second.\\par}B\\par}",
+         {"text:Aindicated the value.", "par", "text:Second.", "par", "text:B", "par"}},
+        {"text beside an object's data stays out",
+         "{\\rtf1 A{\\object\\objemb {\\*\\objclass Equation.3} x\\par{\\*\\objdata 0105}{\\result{\\pict\\wmetafile8 01}}}B\\par}",
+         {"text:A", "object:Equation.3", "text:B", "par"}},
+        {"a MACROBUTTON field shows its display text with the results of the fields in it",
+         "{\\rtf1 Gleichung {\\field{\\*\\fldinst {MACROBUTTON MTPlaceRef \\\\* MERGEFORMAT }{\\field{\\*\\fldinst {SEQ MTEqn \\\\h "
+         "\\\\* MERGEFORMAT }}{\\fldrslt }}{(}{\\field{\\*\\fldinst {SEQ MTSec \\\\c \\\\* Arabic \\\\* MERGEFORMAT }}{\\fldrslt {0}}}"
+         "{.}{\\field{\\*\\fldinst {SEQ MTEqn \\\\c \\\\* Arabic \\\\* MERGEFORMAT }}{\\fldrslt {1}}}{)}}} ende\\par}",
+         {"text:Gleichung (0.1) ende", "par"}},
+        {"a MACROBUTTON field with a result shows the result only",
+         "{\\rtf1 {\\field{\\*\\fldinst MACROBUTTON Makro Klick hier}{\\fldrslt Klick}}\\par}", {"text:Klick", "par"}},
+    };
+    for (const Case& c : cases) {
+        const RecordingBuilder b = readRtf(c.rtf);
+        EXPECT_EQ(merged(b.events), c.events) << c.what << "\n" << merged(b.events).join(u' ').toStdString();
+    }
+    // A shape's extent, in twips, is the picture's size; else its own goal size stands.
+    EXPECT_EQ(readRtf(cases[0].rtf).pictures.at(0).displaySize(), QSize(100, 50));
+    EXPECT_EQ(readRtf(cases[1].rtf).pictures.at(0).displaySize(), QSize(20, 10));
+}
+
+TEST(RtfReader, DeepShapesAndBoxesAreCappedAndReadOnce)
+{
+    // Boxes in boxes and groups in groups far beyond the cap: every text once, balanced calls,
+    // and (no timing here) work that grows with the depth, not with its square.
+    for (const char* open : {"{\\shp{\\*\\shpinst{\\shptxt ", "{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt ",
+                             "{\\*\\do{\\dptxbxtext "}) {
+        QByteArray rtf = "{\\rtf1 ";
+        const int depth = 3000;
+        for (int i = 0; i < depth; ++i)
+            rtf += QByteArray(open) + "n" + QByteArray::number(i) + "x\\intbl ";
+        rtf += "end";
+        RecordingBuilder b;
+        RtfReader reader(b);
+        reader.read(rtf);
+        int tables = 0;
+        for (const QString& e : b.events) {
+            tables += e == u"table" ? 1 : e == u"/table" ? -1 : 0;
+            ASSERT_GE(tables, 0);
+        }
+        EXPECT_EQ(tables, 0);
+        for (int i = 0; i < depth; i += 97)
+            EXPECT_EQ(b.plain.count(u'n' + QString::number(i) + u'x'), 1) << open << " " << i;
+        EXPECT_EQ(b.plain.count(u"end"), 1) << open;
+    }
 }

@@ -10,16 +10,20 @@
 
 namespace {
 
-QWidget* dialogParent() { return QApplication::activeWindow(); }
-
 // Shows the dialog set up for open or save and copies the user's choice back.
-bool runFileDialog(FileDialog& settings, QFileDialog::AcceptMode mode)
+bool runFileDialog(QWidget* parent, FileDialog& settings, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(dialogParent());
+    QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // A typed name of a file that does not exist is handed on as well, so that the load says
+    // what is wrong with it.
+    dialog.setFileMode(QFileDialog::AnyFile);
     // The platform's save dialog asks nothing before overwriting a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // The filters are shown by their descriptions alone, exactly as the system words them; a
+    // desktop's own dialog would word them its way (or drop the part in parentheses).
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!settings.title.isEmpty())
         dialog.setWindowTitle(settings.title);
     const QStringList filters = QtUi::nameFilters(settings.filter);
@@ -68,26 +72,26 @@ QStringList QtUi::nameFilters(const QString& filter)
         if (patterns.isEmpty())
             continue;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // A description that already names its patterns in parentheses is shown as it is.
-        const QString named = QLatin1Char('(') + patterns + QLatin1Char(')');
-        if (description.endsWith(named))
-            result.append(description);
-        else
-            result.append((description.isEmpty() ? QString() : description + QLatin1Char(' ')) + named);
+        // The dialog takes the patterns from the last parentheses and shows what stands before
+        // them, so the description is shown as it is, whatever parentheses it has itself.
+        result.append((description.isEmpty() ? patterns : description) + QStringLiteral(" (") + patterns
+                      + QLatin1Char(')'));
     }
     return result;
 }
 
 void QtUi::showMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, m_title, displayText(text), QMessageBox::Ok, dialogParent());
+    QMessageBox box(QMessageBox::NoIcon, m_title, displayText(text), QMessageBox::Ok,
+                    dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void QtUi::showError(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, m_title, displayText(message), QMessageBox::Ok, dialogParent());
+    QMessageBox box(QMessageBox::Critical, m_title, displayText(message), QMessageBox::Ok,
+                    dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -105,9 +109,16 @@ bool QtUi::confirm(const QString& text)
     return box.clickedButton() == yes;
 }
 
-bool QtUi::executeOpenDialog(FileDialog& dialog) { return runFileDialog(dialog, QFileDialog::AcceptOpen); }
+bool QtUi::executeOpenDialog(FileDialog& dialog) { return runFileDialog(dialogParent(), dialog, QFileDialog::AcceptOpen); }
 
-bool QtUi::executeSaveDialog(FileDialog& dialog) { return runFileDialog(dialog, QFileDialog::AcceptSave); }
+bool QtUi::executeSaveDialog(FileDialog& dialog) { return runFileDialog(dialogParent(), dialog, QFileDialog::AcceptSave); }
+
+QWidget* QtUi::dialogParent() const
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_mainWindow.data();
+}
 
 void QtUi::setFocus(QWidget* widget)
 {

@@ -5,6 +5,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -40,17 +45,51 @@ QStringList buttonTexts(QMessageBox* box)
     return texts;
 }
 
+// The filter texts a file dialog shows in its file type box.
+QStringList comboTexts(QWidget* dialog)
+{
+    QStringList texts;
+    if (auto* box = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        for (int i = 0; i < box->count(); ++i)
+            texts.append(box->itemText(i));
+    }
+    return texts;
+}
+
+// The names the dialog's file list shows, once it has read its folder (or after a while).
+QStringList listedNames(QFileDialog* dialog, qsizetype expected)
+{
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {};
+    QStringList names;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names.append(view->model()->index(row, 0, root).data().toString());
+        if (names.size() >= expected)
+            break;
+    }
+    names.sort();
+    return names;
+}
+
 TEST(QtUi, FilterPairsBecomeNameFilters)
 {
     const struct {
         const char* filter;
         QStringList expected;
     } cases[] = {
-        {"Rich Text Format (*.rtf)|*.rtf|", {QStringLiteral("Rich Text Format (*.rtf)")}},
-        {"Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc|",
-         {QStringLiteral("Rich Text Format (*.rtf)"), QStringLiteral("Word Dokument (*.doc)")}},
+        {"Rich Text Format (*.rtf)|*.rtf|", {QStringLiteral("Rich Text Format (*.rtf) (*.rtf)")}},
+        {"Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc;*.docx|",
+         {QStringLiteral("Rich Text Format (*.rtf) (*.rtf)"), QStringLiteral("Word Dokument (*.doc) (*.doc *.docx)")}},
         {"Lehrpult Import *.xml|*.xml", {QStringLiteral("Lehrpult Import *.xml (*.xml)")}},
         {"Texte|*.txt;*.text|", {QStringLiteral("Texte (*.txt *.text)")}},
+        {"|*.txt|", {QStringLiteral("*.txt (*.txt)")}},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -109,13 +148,14 @@ TEST(QtUi, SaveDialogTakesItsSettingsAndAppendsTheDefaultExtension)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QString title, directory;
-    QStringList filters;
+    QStringList filters, shownFilters;
     whenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
         directory = dialog->directory().absolutePath();
         filters = dialog->nameFilters();
+        shownFilters = comboTexts(dialog);
         dialog->selectFile(QStringLiteral("lektion"));
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which takes the typed name
     });
@@ -129,8 +169,71 @@ TEST(QtUi, SaveDialogTakesItsSettingsAndAppendsTheDefaultExtension)
     EXPECT_EQ(title, settings.title);
     EXPECT_EQ(directory, QDir(folder.path()).absolutePath());
     EXPECT_EQ(filters, QStringList({QStringLiteral("Lehrpult Import *.xml (*.xml)")}));
+    EXPECT_EQ(shownFilters, QStringList({QStringLiteral("Lehrpult Import *.xml")}));
     EXPECT_EQ(QDir::fromNativeSeparators(settings.fileName), QDir(folder.path()).absoluteFilePath(QStringLiteral("lektion.xml")));
     EXPECT_EQ(settings.filterIndex, 1);
+}
+
+TEST(QtUi, OpenDialogShowsTheFilterTextsListsTheirPatternsAndHandsOnATypedMissingName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"alt.doc", "neu.docx", "text.rtf", "notiz.txt"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList shown, listed;
+    QWidget* parent = nullptr;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        parent = dialog->parentWidget();
+        shown = comboTexts(dialog);
+        listed = listedNames(dialog, 2);
+        // Typed into the name box, as the user does.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("bericht"));
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    FileDialog settings;
+    settings.filter = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|Word Dokument (*.doc)|*.doc;*.docx|");
+    settings.defaultExt = QStringLiteral("doc");
+    settings.filterIndex = 2;
+    settings.initialDir = folder.path();
+    QtUi ui(QStringLiteral("Titel"));
+    QWidget mainWindow;
+    ui.setMainWindow(&mainWindow);
+    ASSERT_TRUE(ui.executeOpenDialog(settings));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Rich Text Format (*.rtf)"), QStringLiteral("Word Dokument (*.doc)")}));
+    EXPECT_EQ(listed, QStringList({QStringLiteral("alt.doc"), QStringLiteral("neu.docx")}));
+    // No window was active: the dialog stands over the main window.
+    EXPECT_EQ(parent, &mainWindow);
+    // The file does not exist; the load that follows is the one to say so.
+    EXPECT_EQ(QDir::fromNativeSeparators(settings.fileName), QDir(folder.path()).absoluteFilePath(QStringLiteral("bericht.doc")));
+    EXPECT_EQ(settings.filterIndex, 2);
+}
+
+TEST(QtUi, MessageBoxesStandOverTheMainWindowWhenNoWindowIsActive)
+{
+    QtUi ui(QStringLiteral("Titel"));
+    QWidget mainWindow;
+    QList<QWidget*> parents;
+    const auto noteParent = [&parents](QWidget* modal) {
+        parents.append(modal->parentWidget());
+        qobject_cast<QDialog*>(modal)->reject();
+    };
+    ui.setMainWindow(&mainWindow);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    whenModal(noteParent);
+    ui.showMessage(QStringLiteral("Meldung"));
+    whenModal(noteParent);
+    ui.showError(QStringLiteral("Fehler"));
+    whenModal(noteParent);
+    ui.confirm(QStringLiteral("Frage?"));
+    EXPECT_EQ(parents, QList<QWidget*>({&mainWindow, &mainWindow, &mainWindow}));
 }
 
 TEST(QtUi, CancelledOpenDialogLeavesTheFileNameAlone)

@@ -2,6 +2,7 @@
 
 #include "platform/richview/widget/rich_view_layout.h"
 #include "platform/richview/widget/rich_view_picture_cache.h"
+#include "platform/ui/focus_keys.h"
 #include "platform/ui/platform_error.h"
 
 #include <QApplication>
@@ -530,9 +531,13 @@ void RichViewEdit::keyPressEvent(QKeyEvent* event)
 
 bool RichViewEdit::event(QEvent* event)
 {
-    // Tab types a tab instead of moving the focus; Ctrl+Tab leaves.
+    // Tab types a tab instead of moving the focus; Ctrl+Tab and Ctrl+Shift+Tab leave.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<bool> forward = focusStepOf(*key)) {
+            QWidget::focusNextPrevChild(*forward); // the editor itself refuses to give the focus away
+            return true;
+        }
         if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !readOnly()) {
             keyPressEvent(key);
             return true;

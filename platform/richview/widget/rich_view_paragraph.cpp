@@ -1,6 +1,7 @@
 #include "platform/richview/widget/rich_view_paragraph.h"
 
 #include "platform/richview/rich_document.h"
+#include "platform/richview/rich_list_marker.h"
 #include "platform/richview/rv_style.h"
 #include "platform/richview/widget/rich_view_object_handler.h"
 #include "platform/richview/widget/rich_view_picture_cache.h"
@@ -21,9 +22,6 @@ namespace {
 
 constexpr int kMaxTableDepth = 8;
 constexpr int kBreakHeight = 10;
-// Counting list numbers looks back this far at most: numbering is a display matter and must
-// not make laying out one paragraph cost the whole document.
-constexpr int kListLookBack = 5000;
 
 QTextCharFormat charFormat(const TextStyle& style)
 {
@@ -71,81 +69,6 @@ const TextStyle& textStyleOf(const RVStyle& style, int number)
     if (!style.textStyles.isEmpty())
         return style.textStyles[0];
     return fallback;
-}
-
-QString toRoman(int n, bool upper)
-{
-    static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                        {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                        {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
-                                                        {1, "i"}};
-    QString out;
-    n = std::clamp(n, 1, 3999);
-    for (const auto& [value, digits] : table) {
-        while (n >= value) {
-            out += QLatin1String(digits);
-            n -= value;
-        }
-    }
-    return upper ? out.toUpper() : out;
-}
-
-QString alpha(int n, bool upper)
-{
-    QString out;
-    n = std::max(n, 1);
-    while (n > 0) {
-        --n;
-        out.prepend(QChar(char16_t((upper ? u'A' : u'a') + n % 26)));
-        n /= 26;
-    }
-    return out;
-}
-
-// The text a list marker shows: its bullet, or its number counted over the markers of the same
-// list before it.
-QString markerText(const RichDocument& document, const RVStyle& style, int itemNo)
-{
-    const RichItem& item = document.item(itemNo);
-    if (item.listNo < 0 || item.listNo >= style.listStyles.size())
-        return QStringLiteral("\u2022");
-    const ListStyle& list = style.listStyles[item.listNo];
-    if (list.levels.isEmpty())
-        return QStringLiteral("\u2022");
-    const ListLevel& level = list.levels[std::clamp(item.listLevel, 0, int(list.levels.size()) - 1)];
-    if (level.kind == RVListKind::Bullet || level.kind == RVListKind::Picture)
-        return level.bulletText;
-    int number = level.startFrom;
-    for (int i = itemNo - 1; i >= std::max(0, itemNo - kListLookBack); --i) {
-        const RichItem& other = document.item(i);
-        if (other.styleNo != rvsListMarker || other.listNo != item.listNo)
-            continue;
-        if (other.listLevel < item.listLevel)
-            break;
-        if (other.listLevel == item.listLevel)
-            ++number;
-    }
-    QString numberText;
-    switch (level.kind) {
-    case RVListKind::LowerAlpha:
-        numberText = alpha(number, false);
-        break;
-    case RVListKind::UpperAlpha:
-        numberText = alpha(number, true);
-        break;
-    case RVListKind::LowerRoman:
-        numberText = toRoman(number, false);
-        break;
-    case RVListKind::UpperRoman:
-        numberText = toRoman(number, true);
-        break;
-    default:
-        numberText = QString::number(number);
-        break;
-    }
-    QString text = level.formatString;
-    text.replace(QLatin1String("%0:s"), numberText);
-    return text;
 }
 
 } // namespace
@@ -389,7 +312,7 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
             continue;
         }
         if (item.styleNo == rvsTab || item.styleNo == rvsListMarker) {
-            const QString text = item.styleNo == rvsTab ? QStringLiteral("\t") : markerText(source, style, i) + u' ';
+            const QString text = item.styleNo == rvsTab ? QStringLiteral("\t") : listMarkerText(source, style, i) + u' ';
             QTextCharFormat format = charFormat(textStyleOf(style, lastTextStyle));
             format.setAnchor(false);
             format.setFontUnderline(false);
@@ -447,8 +370,10 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         QTextCharFormat format;
         format.setObjectType(RichViewObjectHandler::kObjectType);
         format.setProperty(RichViewObjectHandler::kObjectIndex, int(m_objects.size()));
+        // An item aligned to the middle of its line stands on the baseline as an item aligned
+        // to the baseline does: so the formulas that the restoration inserts sit on their line
+        // as the text beside them, as the source editor shows them.
         switch (item.vAlign) {
-        case rvvaMiddle:
         case rvvaAbsMiddle:
             format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
             break;
@@ -477,7 +402,20 @@ QSizeF RichViewParagraph::objectSize(int index) const
 {
     if (index < 0 || index >= int(m_objects.size()))
         return {};
-    return QSizeF(m_objects[std::size_t(index)].size);
+    const Object& object = m_objects[std::size_t(index)];
+    // A raised object takes its raise into the line too, so that it never reaches into the
+    // line above.
+    return QSizeF(object.size.width(), object.size.height() + raiseOf(object));
+}
+
+int RichViewParagraph::raiseOf(const Object& object)
+{
+    return onBaseline(object) ? std::max(0, object.shift) : 0;
+}
+
+bool RichViewParagraph::onBaseline(const Object& object)
+{
+    return object.vAlign != rvvaAbsMiddle && object.vAlign != rvvaAbsTop && object.vAlign != rvvaAbsBottom;
 }
 
 void RichViewParagraph::drawObject(QPainter& painter, const QRectF& rect, int index) const
@@ -485,7 +423,8 @@ void RichViewParagraph::drawObject(QPainter& painter, const QRectF& rect, int in
     if (index < 0 || index >= int(m_objects.size()))
         return;
     const Object& object = m_objects[std::size_t(index)];
-    const QRectF at = rect.translated(0, -object.shift);
+    // The rectangle of the line's object, which a raise makes taller than the object.
+    const QRectF at(rect.left(), rect.top() + raiseOf(object) - object.shift, object.size.width(), object.size.height());
     switch (object.kind) {
     case Object::Kind::Picture:
         if (object.image.size() != at.size().toSize())
@@ -615,7 +554,7 @@ QRectF RichViewParagraph::objectRect(const Object& object) const
     const qreal x = origin.x() + line.cursorToX(object.position);
     const qreal h = object.size.height();
     qreal top = line.y() + line.ascent() - h;
-    if (object.vAlign == rvvaMiddle || object.vAlign == rvvaAbsMiddle)
+    if (object.vAlign == rvvaAbsMiddle)
         top = line.y() + (line.height() - h) / 2;
     else if (object.vAlign == rvvaAbsTop)
         top = line.y();

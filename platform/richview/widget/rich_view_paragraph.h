@@ -85,7 +85,10 @@ private:
     };
 
     void build(const Context& context, int first, int end, int width);
+    // The room the object takes in its line: its size, with its raise for one on the baseline.
     QSizeF objectSize(int index) const;
+    static bool onBaseline(const Object& object);
+    static int raiseOf(const Object& object);
     void drawObject(QPainter& painter, const QRectF& rect, int index) const;
     QRectF objectRect(const Object& object) const;
 
