@@ -180,33 +180,49 @@ const PlacementCase kCases[] = {
      "|« ab »[OBJ1]|«L »[OBJ2]"},
 };
 
+// The editors of the main window as the pass meets them: the source editor, RE with a window
+// of its own, and the edit box that takes the focus.
+struct Road {
+    QWidget window;
+    QWidget* reWidget = new QWidget(&window);
+    QLineEdit* edit1 = new QLineEdit(&window);
+    RichEdit editor{&window};
+    RVStyle style;
+    HostedEditor re{style, reWidget};
+    ScriptedUi ui;
+
+    bool load(const QByteArray& rtf)
+    {
+        std::unique_ptr<QTextDocument> source = SourceDocumentReader::readRtf(rtf);
+        if (!source)
+            return false;
+        editor.setSourceDocument(std::move(source));
+        return true;
+    }
+    void prepare()
+    {
+        PreparationPass(editor, re, ui, edit1, [this] { RestoreEmbeddedObject(re, reWidget, ui); }).run();
+    }
+};
+
 } // namespace
 
 TEST(ObjectPlacementTest, EveryObjectOutsideCellsBecomesTheContainerAtItsOwnPicture)
 {
     for (const PlacementCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        QWidget window;
-        auto* reWidget = new QWidget(&window);
-        auto* edit1 = new QLineEdit(&window);
-        RichEdit editor(&window);
-        RVStyle style;
-        HostedEditor re(style, reWidget);
-        ScriptedUi ui;
-        std::unique_ptr<QTextDocument> source = SourceDocumentReader::readRtf(documentRtf(c.body));
-        ASSERT_TRUE(source);
-        editor.setSourceDocument(std::move(source));
+        Road road;
+        ASSERT_TRUE(road.load(documentRtf(c.body)));
         // What the source holds afterwards: itself, less "°@" typed in it.
-        const QString before = editor.text().remove(PreparationPass::kObjectMarker);
+        const QString before = road.editor.text().remove(PreparationPass::kObjectMarker);
 
-        PreparationPass pass(editor, re, ui, edit1, [&] { RestoreEmbeddedObject(re, reWidget, ui); });
-        pass.run();
+        road.prepare();
 
-        const QString result = layout(re.document());
+        const QString result = layout(road.re.document());
         EXPECT_EQ(result.toStdString(), std::string(c.expected));
         EXPECT_FALSE(result.contains(PreparationPass::kObjectMarker));
-        EXPECT_EQ(editor.text(), before);
-        EXPECT_TRUE(ui.messages().isEmpty());
+        EXPECT_EQ(road.editor.text(), before);
+        EXPECT_TRUE(road.ui.messages().isEmpty());
     }
 }
 
@@ -214,24 +230,17 @@ TEST(ObjectPlacementTest, ARealPackageObjectBecomesALiveContainerWithItsNativeDa
 {
     if (!testpaths::samplesAvailable())
         GTEST_SKIP() << "no samples beside this clone";
-    QWidget window;
-    auto* reWidget = new QWidget(&window);
-    auto* edit1 = new QLineEdit(&window);
-    RichEdit editor(&window);
-    RVStyle style;
-    HostedEditor re(style, reWidget);
-    ScriptedUi ui;
-    std::unique_ptr<QTextDocument> source =
-        SourceDocumentReader::readRtf(testpaths::readAll(testpaths::rtfSample(QStringLiteral("test_embedded_package.rtf"))));
-    ASSERT_TRUE(source);
-    editor.setSourceDocument(std::move(source));
+    Road road;
+    ASSERT_TRUE(road.load(testpaths::readAll(testpaths::rtfSample(QStringLiteral("test_embedded_package.rtf")))));
+    RichEdit& editor = road.editor;
+    HostedEditor& re = road.re;
     const QList<int> positions = editor.embeddedObjectPositions();
     ASSERT_EQ(positions.size(), 1);
     const EmbeddedObject object = *editor.embeddedObjectAt(positions.front());
     ASSERT_EQ(object.className, QStringLiteral("Package"));
     ASSERT_FALSE(object.nativeData.startsWith("\xD0\xCF\x11\xE0"));
 
-    PreparationPass(editor, re, ui, edit1, [&] { RestoreEmbeddedObject(re, reWidget, ui); }).run();
+    road.prepare();
 
     const TOleContainer* container = nullptr;
     for (int i = 0; i < re.itemCount(); ++i) {

@@ -66,8 +66,10 @@ void PreparationPass::run()
     m_re.paste();
     m_re.selectRange(0, 1, 0, 1);
 
-    pairObjectsWithPictures(objects);
-    removeMarkers();
+    // Pairing changes nothing in Editor: the markers found for it are those to remove.
+    const QList<int> markers = markerPositions();
+    pairObjectsWithPictures(objects, markers);
+    removeMarkers(markers);
 
     m_re.selectRange(0, 1, 0, 1);
 }
@@ -132,16 +134,16 @@ int PreparationPass::pairObjectsWithPictures()
     return pairObjectsWithPictures(objects);
 }
 
-QList<int> PreparationPass::searchableMarkers() const
+QList<int> PreparationPass::searchableMarkers(const QList<int>& markers) const
 {
     // The markers RE's search meets, in its order: none in a table cell, and only those whose
     // two characters are one text (one format, as every marker of the pass is), since a search
     // finds nothing across two items of RE.
-    QList<int> markers;
-    for (const int q : markerPositions())
+    QList<int> searchable;
+    for (const int q : markers)
         if (!isInTableCell(q) && m_editor.insertionFormat(q + 1) == m_editor.insertionFormat(q + 2))
-            markers.append(q);
-    return markers;
+            searchable.append(q);
+    return searchable;
 }
 
 bool PreparationPass::isOwnPicture(int item, const EmbeddedObject& object) const
@@ -152,10 +154,15 @@ bool PreparationPass::isOwnPicture(int item, const EmbeddedObject& object) const
 
 int PreparationPass::pairObjectsWithPictures(const QList<int>& objects)
 {
+    return pairObjectsWithPictures(objects, markerPositions());
+}
+
+int PreparationPass::pairObjectsWithPictures(const QList<int>& objects, const QList<int>& markersInEditor)
+{
     // Which object each marker that RE's search meets stands for: an object's marker is the
     // last one in front of it (nothing else fits between them); the others, such as "°@" typed
     // in the source, stand for none and are only deleted.
-    const QList<int> markers = searchableMarkers();
+    const QList<int> markers = searchableMarkers(markersInEditor);
     QList<int> objectOfMarker(markers.size(), -1);
     {
         qsizetype m = 0;

@@ -70,7 +70,9 @@ private:
     bool isInTableCell(int position) const;
     // Where the marker of the object at p goes (before marking).
     int markerPlace(int p, bool afterObject) const;
-    QList<int> searchableMarkers() const;
+    // Of the markers in Editor, those RE's search meets.
+    QList<int> searchableMarkers(const QList<int>& markers) const;
+    int pairObjectsWithPictures(const QList<int>& objects, const QList<int>& markersInEditor);
     bool isOwnPicture(int item, const EmbeddedObject& object) const;
 
     RichEdit& m_editor;

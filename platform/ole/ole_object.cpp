@@ -116,7 +116,8 @@ std::unique_ptr<OleObject> OleObject::createFromData(const QMimeData& data)
 {
     if (!OleClipboard::canCreateFromData(&data))
         OleError::raise(OleFailure::InvalidFormat);
-    std::unique_ptr<OleObject> object = load(OleClipboard::embeddedObject(data));
+    // The data object's pictures are taken below; the storage's presentation is not looked for.
+    std::unique_ptr<OleObject> object = loadStorage(OleClipboard::embeddedObject(data), false);
     const auto descriptor = OleClipboard::descriptor(data);
     if (descriptor && !descriptor->fullUserTypeName.isEmpty() && object->m_className.isEmpty())
         object->m_className = descriptor->fullUserTypeName;
@@ -145,6 +146,11 @@ std::unique_ptr<OleObject> OleObject::createFromFile(const QString& fileName)
 
 std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
 {
+    return loadStorage(storage, true);
+}
+
+std::unique_ptr<OleObject> OleObject::loadStorage(const QByteArray& storage, bool presentationFromStorage)
+{
     std::unique_ptr<OleObject> object(new OleObject);
     auto [shared, entry] = LiveStorages::instance().acquire(storage);
     object->m_storage = std::move(shared);
@@ -156,7 +162,8 @@ std::unique_ptr<OleObject> OleObject::load(const QByteArray& storage)
         object->m_content = cached->content;
         object->m_icon = cached->icon;
         object->m_contentExtent = cached->contentExtent;
-    } else if (auto presentation = OlePresentationStream::fromStorage(object->m_storage)) {
+    } else if (auto presentation = presentationFromStorage ? OlePresentationStream::fromStorage(object->m_storage)
+                                                            : std::nullopt) {
         // A storage from elsewhere (another process wrote it) shows its presentation stream.
         if (presentation->aspect == 4) {
             object->m_icon = std::move(presentation->picture);
@@ -173,6 +180,8 @@ OleObject::~OleObject()
 {
     if (m_holdsEntry)
         LiveStorages::instance().release(m_storage);
+    if (m_holdsSource)
+        LiveStorages::instance().release(m_source);
 }
 
 qsizetype OleObject::liveStorageCount()
@@ -277,11 +286,11 @@ void OleObject::addPresentationStream(int aspect)
     }
     if (result.isEmpty())
         return;
-    // The object holds the new storage from here on, and no longer the one it came with.
+    // The object holds the new storage from here on, and keeps the one it came with known.
     auto [shared, entry] = LiveStorages::instance().acquire(result);
     (void)entry;
-    if (m_holdsEntry)
-        LiveStorages::instance().release(m_storage);
+    m_source = std::move(m_storage);
+    m_holdsSource = m_holdsEntry;
     m_storage = std::move(shared);
     m_holdsEntry = true;
 }

@@ -80,11 +80,16 @@ public:
 
 private:
     OleObject() = default;
+    static std::unique_ptr<OleObject> loadStorage(const QByteArray& storage, bool presentationFromStorage);
     void rememberPictures() const;
     void addPresentationStream(int aspect);
 
     QByteArray m_storage;
     bool m_holdsEntry = false; // counted among the users of m_storage's entry
+    // The storage the object came with when a presentation was added to it: it stays known
+    // while the object lives, so that copies of it (the source's) are not opened again.
+    QByteArray m_source;
+    bool m_holdsSource = false;
     QString m_className;
     OlePicture m_content;
     OlePicture m_icon;
