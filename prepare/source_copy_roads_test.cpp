@@ -120,6 +120,12 @@ TEST(SourceCopyRoads, SmallDocumentsOfEveryKindGiveTheSameRichDocument)
         R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f1\fcharset2 Symbol;}{\f2\fcharset0 Wingdings;}{\f3\fcharset204 \'d2\'e5\'f1\'f2;}{\f4\fcharset238 Arial CE;}{\f5\fcharset128 MS Mincho;}{\f6\fcharset0 A\'3bB;}}
 \f1 a\'b1\u61472 ?b\'80\f2 x\'e0\'80\u8364 ?\f0 t\'e4st \'80\'81\u-10179 ?\u-8452 ?\par
 \f3 \'cf\'f0\'e8 \u1046 ?\par\f4 \'e8\'9a\u269 ?\par\f5 \u26085 ?\'82\'a0 abc\par\f6 semi\par})",
+        // a double-byte font whose name, as written, ends in a lead byte, then fonts of a
+        // double-byte and a single-byte page after it
+        R"({\rtf1{\fonttbl{\f0\fcharset128 X\u233 ?;}{\f1\fcharset128 Mincho;}{\f2 Times;}{\f3\fcharset134 Y\u233 ?;}{\f4 Arial;}{\f5\fcharset136 Ming;}}
+\f0 a\f1 b\f2 c\f3 d\f4 e\f5 f\par})",
+        // the same as the table's last entry, before text in a double-byte page
+        R"({\rtf1{\fonttbl{\f0\fcharset128 Mincho;}{\f1\fcharset128 X\u233 ?;}}\f0 a\f1 b\par\f0 c\par})",
         // character formats
         R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue255;}\cf1\b\i\ul\strike text\plain\caps\v hidden\plain\super\up3 s\plain\sub\dn2 u\plain\highlight2 h\plain\chcbpat1 c\plain\charscalex150\expndtw20 x\plain\uldb d\uld o\ulwave w\ulw words\ulth t\uldash a\plain\scaps small\plain\fs7 tiny\fs100 big\par})",
         // paragraph formats

@@ -823,31 +823,11 @@ void RichDocumentWriter::writeText(const RichItem& item)
 
 void RichDocumentWriter::writePicture(const RichPicture& picture)
 {
-    m_out.groupStart();
-    m_out.word("pict");
     const QByteArray& f = picture.format;
-    if (f == "png")
-        m_out.word("pngblip");
-    else if (f == "jpeg")
-        m_out.word("jpegblip");
-    else if (f == "emf")
-        m_out.word("emfblip");
-    else if (f == "wmf")
-        m_out.word("wmetafile", 8);
-    else if (f == "dib")
-        m_out.word("dibitmap", 0);
-    else if (f == "bmp")
-        m_out.word("wbitmap", 0);
-    else
-        m_out.word("pngblip");
     const QSize size = picture.size.isEmpty() ? QSize(32, 32) : picture.size;
     const bool metafile = f == "wmf" || f == "emf";
-    m_out.word("picw", metafile ? size.width() * 2540 / 96 : size.width());
-    m_out.word("pich", metafile ? size.height() * 2540 / 96 : size.height());
-    m_out.word("picwgoal", twips(size.width()));
-    m_out.word("pichgoal", twips(size.height()));
-    m_out.hex(picture.data);
-    m_out.groupEnd();
+    const QSize source = metafile ? QSize(size.width() * 2540 / 96, size.height() * 2540 / 96) : size;
+    m_out.picture(f, picture.data, source, QSize(twips(size.width()), twips(size.height())));
 }
 
 void RichDocumentWriter::writeParagraphStart(int paraNo, int level, const RichItem* marker)
@@ -1041,17 +1021,17 @@ QByteArray RichDocumentWriter::listTable()
                 for (qsizetype i = 0; i < f.size(); ++i) {
                     if (f[i] == u'%' && i + 3 < f.size() && f[i + 1].isDigit() && f[i + 2] == u':' && f[i + 3] == u's') {
                         display += QChar(static_cast<char16_t>(f[i + 1].digitValue()));
-                        numbers += "\\'" + QByteArray::number(display.size(), 16).rightJustified(2, '0');
+                        numbers += RtfWriter::levelByte(display.size());
                         i += 3;
                     } else {
                         display += f[i];
                     }
                 }
             }
-            out += "\\'" + QByteArray::number(std::min<qsizetype>(display.size(), 255), 16).rightJustified(2, '0');
+            out += RtfWriter::levelByte(std::min<qsizetype>(display.size(), 255));
             for (const QChar c : display) {
                 if (c.unicode() < 9) {
-                    out += "\\'" + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
+                    out += RtfWriter::levelByte(c.unicode());
                 } else {
                     text.body().clear();
                     text.text(QString(c));
@@ -1068,10 +1048,7 @@ QByteArray RichDocumentWriter::listTable()
         }
         out += "\\listid" + QByteArray::number(n + 1) + "}";
     }
-    out += "}\r\n{\\*\\listoverridetable";
-    for (qsizetype n = 0; n < m_style.listStyles.size(); ++n)
-        out += "{\\listoverride\\listid" + QByteArray::number(n + 1) + "\\listoverridecount0\\ls" + QByteArray::number(n + 1) + "}";
-    out += "}\r\n";
+    out += "}\r\n" + RtfWriter::listOverrideTable(m_style.listStyles.size());
     return out;
 }
 

@@ -6,18 +6,13 @@
 #include "platform/rtf/rtf_code_page.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_text_document_builder.h"
+#include "platform/rtf/rtf_text_document_walk.h"
 #include "platform/rtf/rtf_text_document_writer.h"
 #include "platform/rtf/rtf_writer.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextList>
-#include <QTextTable>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -26,10 +21,11 @@
 #include <optional>
 #include <vector>
 
-// The walk follows RtfTextDocumentWriter step by step; where the writer writes control words,
-// this applies what RtfReader makes of them to a copy of the reader's state, and where the
-// reader tells its builder something, this tells it too. The two files change together: the
-// sameness test and the fuzz target compare both roads on every document they can make.
+// A sink of the walk RtfTextDocumentWriter writes from: where the writer writes control words
+// for an event, this applies what RtfReader makes of them to a copy of the reader's state, and
+// where the reader tells its builder something, this tells it too. This file and the writer's
+// sink change together: the sameness test and the fuzz target compare both roads on every
+// document they can make.
 
 namespace {
 
@@ -204,17 +200,14 @@ struct ReadFont {
     const RtfCodePage* page = nullptr;
 };
 
-// What a fragment's character format writes, as the reader reads it.
-struct FragmentStyle {
-    enum class Kind : unsigned char { Text, Image, Object } kind = Kind::Text;
+// What a text format writes, as the reader reads it.
+struct TextStyle {
     RtfCharFormat format;
     const RtfCodePage* page = nullptr;
     bool symbolFont = false; // the writer writes byte codes
     bool ansi = true;        // the writer writes Windows-1252 bytes
     // Every character reads back as itself but controls, breaks and object characters.
     bool plain = false;
-    QString href;
-    bool known = false;
 };
 
 struct ReaderState {
@@ -234,41 +227,77 @@ constexpr int kMaxCellsPerRow = 256;
 constexpr int kMaxTableDepth = 8;
 constexpr std::size_t kMaxLists = 4096;
 
-enum class Ending : unsigned char { Par, Cell, NestCell };
+using Walk = RtfTextDocumentWalk;
 
-class Walker {
+// Finds the format of the first text the walk meets, and stops there.
+class FirstTextFormat : public Walk::Sink {
 public:
-    Walker(const QTextDocument& document, RtfBuilder& builder) : m_document(document), m_builder(builder) {}
+    void textFormat(int, const QTextCharFormat& format) override
+    {
+        m_format = format;
+        stopWalk();
+    }
+    void blockFormat(int, const QTextBlockFormat&) override {}
+    void listText(const QString&) override {}
+    void paragraphStart(int, int, const Walk::ListItem*) override {}
+    void text(QStringView, int) override {}
+    void hyperlinkStart(const QString&) override {}
+    void hyperlinkEnd() override {}
+    void picture(const Walk::Picture&) override {}
+    void object(const EmbeddedObject&, const Walk::Object&) override {}
+    void paragraphEnd(Walk::Ending, std::optional<int>) override {}
+    void emptyCell(int) override {}
+    void rowStart(int, const Walk::Row&) override {}
+    void rowEnd(int, const Walk::Row&) override {}
+    void tableEnd(int) override {}
+    void documentEnd(const QList<QTextListFormat>&) override {}
+
+    std::optional<QTextCharFormat> m_format;
+};
+
+class EventSink : public Walk::Sink {
+public:
+    EventSink(const QTextDocument& document, RtfBuilder& builder) : m_document(document), m_builder(builder) {}
 
     void run()
     {
         startDocument();
-        frame(m_document.rootFrame(), 0);
-        finish();
+        Walk::walk(m_document, *this);
     }
 
+    // --- the walk's events, as the writer writes them ---
+    void textFormat(int index, const QTextCharFormat& format) override;
+    void blockFormat(int index, const QTextBlockFormat& format) override;
+    void listText(const QString& number) override;
+    void paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item) override;
+    void text(QStringView text, int formatIndex) override
+    {
+        bodyText(text, m_styles[static_cast<std::size_t>(formatIndex)]);
+    }
+    void hyperlinkStart(const QString& target) override;
+    void hyperlinkEnd() override { m_builder.hyperlinkEnd(); }
+    void picture(const Walk::Picture& picture) override;
+    void object(const EmbeddedObject& object, const Walk::Object& written) override;
+    void paragraphEnd(Walk::Ending ending, std::optional<int> markHalfPoints) override;
+    void emptyCell(int level) override;
+    void rowStart(int level, const Walk::Row& row) override;
+    void rowEnd(int level, const Walk::Row& row) override;
+    void tableEnd(int) override {}
+    void documentEnd(const QList<QTextListFormat>&) override { finish(); }
+
 private:
-    // --- the writer's walk ---
-    void frame(const QTextFrame* frame, int level);
-    void table(const QTextTable* table, int level);
-    void block(const QTextBlock& block, int level, Ending ending);
-    void rowDefinition(const QTextTable* table, int row, ReaderState& state);
-    void paragraphFormat(const QTextBlockFormat& f);
-    void fragment(const QTextFragment& fragment, const FragmentStyle& style);
-    void image(const QTextImageFormat& format);
-    void object(const EmbeddedObject& object);
-    void bodyText(QStringView text, const FragmentStyle& style);
-    void cellWithoutContent(int level);
-    void ending(Ending ending);
+    void rowDefinition(const Walk::Row& row, ReaderState& state);
+    void paragraphFormat(const QTextBlockFormat& f, RtfParaFormat& p) const;
+    void bodyText(QStringView text, const TextStyle& style);
+    void ending(Walk::Ending ending);
 
     // --- what the reader makes of it ---
     void startDocument();
     const ReadFont& font(const QString& name, int charset);
     RtfCharFormat plainFormat() const;
-    const FragmentStyle& fragmentStyle(int formatIndex, const QTextCharFormat& format);
-    int listIndex(const QTextList* list);
+    int listIndex(const Walk::ListItem& item);
     RtfList readList(const QTextListFormat& format);
-    RtfPicture pictureAsRead(const QByteArray& format, const QByteArray& data, QSize displaySize, QSize sourceSize) const;
+    static RtfPicture pictureAsRead(const Walk::Picture& written);
     QString destinationText(QStringView text, const QString& suffix = QString()) const;
 
     int wantedTableLevel() const { return m_state.inTable ? std::clamp(m_state.itap, 1, kMaxTableDepth) : 0; }
@@ -284,7 +313,7 @@ private:
     void endParagraph();
     void emitParagraphEnd(int level);
     void cellEnd(int level);
-    void rowEnd(int level);
+    void closeRow(int level);
     void finish();
     RtfRowFormat& rowDef()
     {
@@ -301,10 +330,10 @@ private:
     FontKey m_firstFont{QStringLiteral("Arial"), 0};
     ReadFont m_defaultFont;
     QHash<FontKey, ReadFont> m_fonts;
-    std::vector<FragmentStyle> m_styles; // by char format index
+    std::vector<TextStyle> m_styles; // by char format index
     // What a block format's words make of the paragraph format after \pard, by format index.
-    std::vector<std::optional<RtfParaFormat>> m_paraFormats;
-    QHash<const QTextList*, int> m_listIndex;
+    std::vector<RtfParaFormat> m_paraFormats;
+    QHash<int, int> m_listIndex; // by the walk's list number
     std::vector<std::pair<QTextListFormat, RtfList>> m_readLists;
     QHash<QString, int> m_announced;
 
@@ -319,83 +348,23 @@ private:
 
 // --- fonts, formats, lists -------------------------------------------------------------------
 
-// The fragments in the writer's order until f returns true.
-template <typename F>
-bool anyFragment(const QTextFrame* frame, F&& f);
-
-template <typename F>
-bool anyFragmentInBlock(const QTextBlock& block, F&& f)
-{
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        if (it.fragment().isValid() && f(it.fragment()))
-            return true;
-    return false;
-}
-
-template <typename F>
-bool anyFragmentInTable(const QTextTable* table, F&& f)
-{
-    for (int r = 0; r < table->rows(); ++r)
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c)
-                continue;
-            std::vector<std::pair<QTextBlock, QTextTable*>> parts;
-            for (auto it = cell.begin(); !it.atEnd(); ++it) {
-                if (QTextFrame* child = it.currentFrame())
-                    parts.emplace_back(QTextBlock(), qobject_cast<QTextTable*>(child));
-                else
-                    parts.emplace_back(it.currentBlock(), nullptr);
-            }
-            const bool blocksWritten = !parts.empty() && !parts.back().second;
-            for (auto& [block, nested] : parts) {
-                if (nested) {
-                    if (anyFragmentInTable(nested, f))
-                        return true;
-                } else if (blocksWritten && block.isValid() && anyFragmentInBlock(block, f)) {
-                    return true;
-                }
-            }
-        }
-    return false;
-}
-
-template <typename F>
-bool anyFragment(const QTextFrame* frame, F&& f)
-{
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame* child = it.currentFrame()) {
-            if (auto* t = qobject_cast<QTextTable*>(child)) {
-                if (anyFragmentInTable(t, f))
-                    return true;
-            } else if (anyFragment(child, f)) {
-                return true;
-            }
-        } else if (it.currentBlock().isValid() && anyFragmentInBlock(it.currentBlock(), f)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Walker::startDocument()
+void EventSink::startDocument()
 {
     // Font 0 is the font of the first text the writer writes; without text it writes Arial.
-    anyFragment(m_document.rootFrame(), [this](const QTextFragment& fragment) {
-        const QTextCharFormat format = fragment.charFormat();
-        if (format.objectType() == kEmbeddedObjectFormatType || format.isImageFormat())
-            return false;
-        const QStringList families = format.fontFamilies().toStringList();
+    FirstTextFormat first;
+    Walk::walk(m_document, first);
+    if (first.m_format) {
+        const QStringList families = first.m_format->fontFamilies().toStringList();
         const QString name = families.isEmpty() ? QString() : families.first();
-        m_firstFont = FontKey{name.isEmpty() ? QStringLiteral("Arial") : name, format.intProperty(kFontCharsetProperty)};
-        return true;
-    });
+        m_firstFont = FontKey{name.isEmpty() ? QStringLiteral("Arial") : name,
+                              first.m_format->intProperty(kFontCharsetProperty)};
+    }
     m_defaultFont = font(m_firstFont.name, m_firstFont.charset);
     // The font table's end gives the body the default font.
     m_state.chr = plainFormat();
 }
 
-const ReadFont& Walker::font(const QString& name, int charset)
+const ReadFont& EventSink::font(const QString& name, int charset)
 {
     const FontKey key{name.isEmpty() ? QStringLiteral("Arial") : name, charset};
     auto it = m_fonts.constFind(key);
@@ -418,7 +387,7 @@ const ReadFont& Walker::font(const QString& name, int charset)
     return *m_fonts.insert(key, read);
 }
 
-RtfCharFormat Walker::plainFormat() const
+RtfCharFormat EventSink::plainFormat() const
 {
     RtfCharFormat f;
     f.fontName = m_defaultFont.name;
@@ -426,85 +395,76 @@ RtfCharFormat Walker::plainFormat() const
     return f;
 }
 
-const FragmentStyle& Walker::fragmentStyle(int formatIndex, const QTextCharFormat& cf)
+void EventSink::textFormat(int formatIndex, const QTextCharFormat& cf)
 {
-    FragmentStyle style;
-    style.known = true;
-    if (cf.objectType() == kEmbeddedObjectFormatType) {
-        style.kind = FragmentStyle::Kind::Object;
-    } else if (cf.isImageFormat()) {
-        style.kind = FragmentStyle::Kind::Image;
-    } else {
-        // The words the writer writes for it, on top of the paragraph's \plain.
-        RtfCharFormat& f = style.format;
-        const QStringList families = cf.fontFamilies().toStringList();
-        const int charset = cf.intProperty(kFontCharsetProperty);
-        const ReadFont& read = font(families.isEmpty() ? QString() : families.first(), charset);
-        f.fontName = read.name;
-        f.fontCharset = read.charset;
-        style.page = read.page;
-        const qreal size = cf.fontPointSize();
-        const int fs = size > 0 ? static_cast<int>(std::lround(size * 2)) : 24;
-        f.fontSize = fs > 0 ? std::min(fs, 3276) : 24;
-        f.bold = cf.fontWeight() >= QFont::DemiBold;
-        f.italic = cf.fontItalic();
-        if (cf.hasProperty(kUnderlineKindProperty)) {
-            switch (static_cast<RtfUnderline>(cf.intProperty(kUnderlineKindProperty))) {
-            case RtfUnderline::Double: f.underline = RtfUnderline::Double; break;
-            case RtfUnderline::Thick: f.underline = RtfUnderline::Thick; break;
-            case RtfUnderline::Dotted: f.underline = RtfUnderline::Dotted; break;
-            case RtfUnderline::Dashed: f.underline = RtfUnderline::Dashed; break;
-            case RtfUnderline::Wave: f.underline = RtfUnderline::Wave; break;
-            case RtfUnderline::Words: f.underline = RtfUnderline::Words; break;
-            default: f.underline = RtfUnderline::Single; break;
-            }
-        } else if (cf.underlineStyle() != QTextCharFormat::NoUnderline || cf.fontUnderline()) {
-            switch (cf.underlineStyle()) {
-            case QTextCharFormat::DotLine: f.underline = RtfUnderline::Dotted; break;
-            case QTextCharFormat::DashUnderline: f.underline = RtfUnderline::Dashed; break;
-            case QTextCharFormat::WaveUnderline: f.underline = RtfUnderline::Wave; break;
-            default: f.underline = RtfUnderline::Single; break;
-            }
+    TextStyle style;
+    // The words the writer writes for it, on top of the paragraph's \plain.
+    RtfCharFormat& f = style.format;
+    const QStringList families = cf.fontFamilies().toStringList();
+    const int charset = cf.intProperty(kFontCharsetProperty);
+    const ReadFont& read = font(families.isEmpty() ? QString() : families.first(), charset);
+    f.fontName = read.name;
+    f.fontCharset = read.charset;
+    style.page = read.page;
+    const qreal size = cf.fontPointSize();
+    const int fs = size > 0 ? static_cast<int>(std::lround(size * 2)) : 24;
+    f.fontSize = fs > 0 ? std::min(fs, 3276) : 24;
+    f.bold = cf.fontWeight() >= QFont::DemiBold;
+    f.italic = cf.fontItalic();
+    if (cf.hasProperty(kUnderlineKindProperty)) {
+        switch (static_cast<RtfUnderline>(cf.intProperty(kUnderlineKindProperty))) {
+        case RtfUnderline::Double: f.underline = RtfUnderline::Double; break;
+        case RtfUnderline::Thick: f.underline = RtfUnderline::Thick; break;
+        case RtfUnderline::Dotted: f.underline = RtfUnderline::Dotted; break;
+        case RtfUnderline::Dashed: f.underline = RtfUnderline::Dashed; break;
+        case RtfUnderline::Wave: f.underline = RtfUnderline::Wave; break;
+        case RtfUnderline::Words: f.underline = RtfUnderline::Words; break;
+        default: f.underline = RtfUnderline::Single; break;
         }
-        f.strike = cf.fontStrikeOut();
-        f.caps = cf.fontCapitalization() == QFont::AllUppercase;
-        f.smallCaps = !f.caps && cf.fontCapitalization() == QFont::SmallCaps;
-        f.hidden = cf.boolProperty(kHiddenTextProperty);
-        if (cf.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-            f.script = RtfScript::Superscript;
-        else if (cf.verticalAlignment() == QTextCharFormat::AlignSubScript)
-            f.script = RtfScript::Subscript;
-        const int offset = cf.intProperty(kVerticalOffsetProperty);
-        if (offset > 0)
-            f.verticalOffset = std::clamp(offset, -1000, 1000);
-        else if (offset < 0)
-            f.verticalOffset = -std::clamp(-offset, -1000, 1000);
-        if (cf.foreground().style() != Qt::NoBrush)
-            f.color = tableColor(cf.foreground().color());
-        if (cf.background().style() != Qt::NoBrush) {
-            if (cf.boolProperty(kHighlightProperty))
-                f.highlight = tableColor(cf.background().color());
-            else
-                f.background = tableColor(cf.background().color());
+    } else if (cf.underlineStyle() != QTextCharFormat::NoUnderline || cf.fontUnderline()) {
+        switch (cf.underlineStyle()) {
+        case QTextCharFormat::DotLine: f.underline = RtfUnderline::Dotted; break;
+        case QTextCharFormat::DashUnderline: f.underline = RtfUnderline::Dashed; break;
+        case QTextCharFormat::WaveUnderline: f.underline = RtfUnderline::Wave; break;
+        default: f.underline = RtfUnderline::Single; break;
         }
-        if (cf.hasProperty(QTextFormat::FontStretch) && cf.fontStretch() != 100 && cf.fontStretch() > 0)
-            f.scale = std::clamp(cf.fontStretch(), 1, 600);
-        if (cf.hasProperty(QTextFormat::FontLetterSpacing) && cf.fontLetterSpacingType() == QFont::AbsoluteSpacing
-            && cf.fontLetterSpacing() != 0)
-            f.spacing = std::clamp(static_cast<int>(std::lround(cf.fontLetterSpacing() * 20)), -16380, 16380);
-        style.symbolFont = charset == 2;
-        const int writerPage = RtfCodePage::forCharset(charset);
-        style.ansi = writerPage == 0 || writerPage == 1252;
-        style.plain = !style.symbolFont && style.ansi && read.charset != 2 && read.page->number() == 1252;
     }
-    if (cf.isAnchor())
-        style.href = cf.anchorHref();
+    f.strike = cf.fontStrikeOut();
+    f.caps = cf.fontCapitalization() == QFont::AllUppercase;
+    f.smallCaps = !f.caps && cf.fontCapitalization() == QFont::SmallCaps;
+    f.hidden = cf.boolProperty(kHiddenTextProperty);
+    if (cf.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        f.script = RtfScript::Superscript;
+    else if (cf.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        f.script = RtfScript::Subscript;
+    const int offset = cf.intProperty(kVerticalOffsetProperty);
+    if (offset > 0)
+        f.verticalOffset = std::clamp(offset, -1000, 1000);
+    else if (offset < 0)
+        f.verticalOffset = -std::clamp(-offset, -1000, 1000);
+    if (cf.foreground().style() != Qt::NoBrush)
+        f.color = tableColor(cf.foreground().color());
+    if (cf.background().style() != Qt::NoBrush) {
+        if (cf.boolProperty(kHighlightProperty))
+            f.highlight = tableColor(cf.background().color());
+        else
+            f.background = tableColor(cf.background().color());
+    }
+    if (cf.hasProperty(QTextFormat::FontStretch) && cf.fontStretch() != 100 && cf.fontStretch() > 0)
+        f.scale = std::clamp(cf.fontStretch(), 1, 600);
+    if (cf.hasProperty(QTextFormat::FontLetterSpacing) && cf.fontLetterSpacingType() == QFont::AbsoluteSpacing
+        && cf.fontLetterSpacing() != 0)
+        f.spacing = std::clamp(static_cast<int>(std::lround(cf.fontLetterSpacing() * 20)), -16380, 16380);
+    style.symbolFont = charset == 2;
+    const int writerPage = RtfCodePage::forCharset(charset);
+    style.ansi = writerPage == 0 || writerPage == 1252;
+    style.plain = !style.symbolFont && style.ansi && read.charset != 2 && read.page->number() == 1252;
     if (static_cast<std::size_t>(formatIndex) >= m_styles.size())
         m_styles.resize(static_cast<std::size_t>(formatIndex) + 1);
-    return m_styles[static_cast<std::size_t>(formatIndex)] = std::move(style);
+    m_styles[static_cast<std::size_t>(formatIndex)] = std::move(style);
 }
 
-RtfList Walker::readList(const QTextListFormat& format)
+RtfList EventSink::readList(const QTextListFormat& format)
 {
     for (const auto& [known, list] : m_readLists)
         if (known == format)
@@ -524,11 +484,11 @@ RtfList Walker::readList(const QTextListFormat& format)
     return m_readLists.back().second;
 }
 
-int Walker::listIndex(const QTextList* list)
+int EventSink::listIndex(const Walk::ListItem& item)
 {
-    if (auto it = m_listIndex.constFind(list); it != m_listIndex.cend())
+    if (auto it = m_listIndex.constFind(item.number); it != m_listIndex.cend())
         return *it;
-    const RtfList read = readList(list->format());
+    const RtfList read = readList(item.format);
     if (read.levels.isEmpty())
         return -1;
     const QString key = listKey(read);
@@ -541,11 +501,11 @@ int Walker::listIndex(const QTextList* list)
         m_builder.listDefined(index, read);
     }
     if (index >= 0)
-        m_listIndex.insert(list, index);
+        m_listIndex.insert(item.number, index);
     return index;
 }
 
-QString Walker::destinationText(QStringView text, const QString& suffix) const
+QString EventSink::destinationText(QStringView text, const QString& suffix) const
 {
     // Destinations in the body are read in the code page of the paragraph's \plain font.
     QString out;
@@ -556,45 +516,21 @@ QString Walker::destinationText(QStringView text, const QString& suffix) const
     return out;
 }
 
-RtfPicture Walker::pictureAsRead(const QByteArray& format, const QByteArray& data, QSize displaySize,
-                                 QSize sourceSize) const
+RtfPicture EventSink::pictureAsRead(const Walk::Picture& written)
 {
     RtfPicture picture;
-    if (format == "png" || format == "jpeg" || format == "emf" || format == "wmf" || format == "dib" || format == "bmp")
-        picture.format = format;
-    else
-        picture.format = "png";
-    picture.data = data;
-    const bool metafile = format == "wmf" || format == "emf";
-    QSize source = sourceSize;
-    if (!source.isValid() || source.isEmpty())
-        source = metafile ? QSize(displaySize.width() * 2540 / 96, displaySize.height() * 2540 / 96) : displaySize;
-    picture.sourceWidth = std::max(0, source.width());
-    picture.sourceHeight = std::max(0, source.height());
-    picture.goalWidth = std::max(0, displaySize.width() * 15);
-    picture.goalHeight = std::max(0, displaySize.height() * 15);
+    picture.format = written.format;
+    picture.data = written.data;
+    picture.sourceWidth = std::max(0, written.source.width());
+    picture.sourceHeight = std::max(0, written.source.height());
+    picture.goalWidth = std::max(0, written.display.width() * 15);
+    picture.goalHeight = std::max(0, written.display.height() * 15);
     return picture;
 }
 
-// --- the walk --------------------------------------------------------------------------------
+// --- the walk's events -----------------------------------------------------------------------
 
-void Walker::frame(const QTextFrame* f, int level)
-{
-    for (auto it = f->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame* child = it.currentFrame()) {
-            if (auto* t = qobject_cast<QTextTable*>(child))
-                table(t, level + 1);
-            else
-                frame(child, level);
-        } else {
-            const QTextBlock b = it.currentBlock();
-            if (b.isValid())
-                block(b, level, Ending::Par);
-        }
-    }
-}
-
-void Walker::rowDefinition(const QTextTable* t, int r, ReaderState& state)
+void EventSink::rowDefinition(const Walk::Row& row, ReaderState& state)
 {
     // \trowd
     m_rowDefLevel = m_inNestTableProps ? std::max(1, state.itap - 1) : 0;
@@ -602,44 +538,25 @@ void Walker::rowDefinition(const QTextTable* t, int r, ReaderState& state)
     RtfRowFormat& def = rowDef();
     def.gap = 108;
     def.left = 0;
-    const int columns = t->columns();
-    const QTextTableFormat format = t->format();
-    const QList<QTextLength> widths = format.columnWidthConstraints();
-    const bool borders = format.border() > 0;
-    int right = 0;
-    for (int c = 0; c < columns; ++c) {
+    for (const Walk::Cell& cell : row.cells) {
         RtfTableCell pending;
-        const QTextTableCell cell = t->cellAt(r, c);
-        if (cell.row() == r && cell.rowSpan() > 1)
-            pending.verticalMergeFirst = true;
-        else if (cell.row() != r)
-            pending.verticalMerged = true;
-        if (cell.column() == c && cell.columnSpan() > 1)
-            pending.mergeFirst = true;
-        else if (cell.column() != c)
-            pending.merged = true;
-        if (borders)
+        pending.verticalMergeFirst = cell.verticalMergeFirst;
+        pending.verticalMerged = cell.verticalMerged;
+        pending.mergeFirst = cell.mergeFirst;
+        pending.merged = cell.merged;
+        if (row.borders)
             def.borders = true;
-        const QBrush background = cell.format().background();
-        if (background.style() != Qt::NoBrush)
-            pending.shading = tableColor(background.color());
-        int width = 1440;
-        if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
-            width = std::max(15, twips(widths[c].rawValue()));
-        else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
-            width = std::max(15, static_cast<int>(9000 * widths[c].rawValue() / 100));
-        else if (columns > 0)
-            width = std::max(150, 9000 / columns);
-        right += width;
+        if (cell.shaded)
+            pending.shading = tableColor(cell.shading);
         // \cellx
         if (def.cells.size() < 1000) {
-            pending.rightEdge = std::clamp(right, -31680, 31680 * 4);
+            pending.rightEdge = std::clamp(cell.rightEdge, -31680, 31680 * 4);
             def.cells.push_back(pending);
         }
     }
 }
 
-void Walker::cellWithoutContent(int level)
+void EventSink::emptyCell(int level)
 {
     // \pard\intbl[\itapN]\cell or \nestcell
     m_state.para = RtfParaFormat{};
@@ -647,63 +564,44 @@ void Walker::cellWithoutContent(int level)
     m_state.itap = 1;
     if (level > 1)
         m_state.itap = std::clamp(level, 0, 64);
-    ending(level == 1 ? Ending::Cell : Ending::NestCell);
+    ending(level == 1 ? Walk::Ending::Cell : Walk::Ending::NestCell);
 }
 
-void Walker::table(const QTextTable* t, int level)
+void EventSink::rowStart(int level, const Walk::Row& row)
 {
-    const int rows = t->rows();
-    const int columns = t->columns();
-    for (int r = 0; r < rows; ++r) {
-        if (level == 1)
-            rowDefinition(t, r, m_state);
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            const Ending cellEnding = level == 1 ? Ending::Cell : Ending::NestCell;
-            if (cell.row() != r || cell.column() != c) {
-                cellWithoutContent(level);
-                continue;
-            }
-            std::vector<std::pair<QTextBlock, QTextTable*>> parts;
-            for (auto it = cell.begin(); !it.atEnd(); ++it) {
-                if (QTextFrame* child = it.currentFrame())
-                    parts.emplace_back(QTextBlock(), qobject_cast<QTextTable*>(child));
-                else
-                    parts.emplace_back(it.currentBlock(), nullptr);
-            }
-            if (parts.empty() || parts.back().second) {
-                for (auto& [b, nested] : parts)
-                    if (nested)
-                        table(nested, level + 1);
-                cellWithoutContent(level);
-                continue;
-            }
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                if (parts[i].second)
-                    table(parts[i].second, level + 1);
-                else if (parts[i].first.isValid())
-                    block(parts[i].first, level, i + 1 == parts.size() ? cellEnding : Ending::Par);
-            }
-        }
-        if (level == 1) {
-            // \row
-            m_rowDefLevel = 0;
-            rowEnd(1);
-        } else {
-            // {\*\nesttableprops <row definition>\nestrow}{\nonesttables\par}
-            ReaderState group = m_state;
-            m_inNestTableProps = true;
-            rowDefinition(t, r, group);
-            m_rowDefLevel = std::max(1, group.itap - 1);
-            rowEnd(std::max(2, group.itap));
-            m_inNestTableProps = false;
-        }
+    if (level == 1)
+        rowDefinition(row, m_state);
+}
+
+void EventSink::rowEnd(int level, const Walk::Row& row)
+{
+    if (level == 1) {
+        // \row
+        m_rowDefLevel = 0;
+        closeRow(1);
+        return;
     }
+    // {\*\nesttableprops <row definition>\nestrow}{\nonesttables\par}
+    ReaderState group = m_state;
+    m_inNestTableProps = true;
+    rowDefinition(row, group);
+    m_rowDefLevel = std::max(1, group.itap - 1);
+    closeRow(std::max(2, group.itap));
+    m_inNestTableProps = false;
 }
 
-void Walker::paragraphFormat(const QTextBlockFormat& f)
+void EventSink::blockFormat(int index, const QTextBlockFormat& f)
 {
-    RtfParaFormat& p = m_state.para;
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= m_paraFormats.size())
+        m_paraFormats.resize(slot + 1);
+    RtfParaFormat p;
+    paragraphFormat(f, p);
+    m_paraFormats[slot] = p;
+}
+
+void EventSink::paragraphFormat(const QTextBlockFormat& f, RtfParaFormat& p) const
+{
     switch (f.alignment() & Qt::AlignHorizontal_Mask) {
     case Qt::AlignRight: p.alignment = RtfAlignment::Right; break;
     case Qt::AlignHCenter: p.alignment = RtfAlignment::Center; break;
@@ -763,15 +661,15 @@ void Walker::paragraphFormat(const QTextBlockFormat& f)
         p.shading = tableColor(f.background().color());
 }
 
-void Walker::block(const QTextBlock& b, int level, Ending blockEnding)
+void EventSink::listText(const QString& number)
 {
-    QTextList* list = b.textList();
-    if (list) {
-        // {\listtext <number>\tab}
-        m_builder.listText(destinationText(list->itemText(b), QString()) + u'\t', m_state.chr);
-    }
+    // {\listtext <number>\tab}
+    m_builder.listText(destinationText(number, QString()) + u'\t', m_state.chr);
+}
+
+void EventSink::paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item)
+{
     // \pard\plain[\intbl[\itapN]]
-    m_state.para = RtfParaFormat{};
     m_state.inTable = false;
     m_state.itap = 0;
     m_state.chr = plainFormat();
@@ -781,101 +679,44 @@ void Walker::block(const QTextBlock& b, int level, Ending blockEnding)
         if (level > 1)
             m_state.itap = std::clamp(level, 0, 64);
     }
-    const std::size_t paraSlot = static_cast<std::size_t>(b.blockFormatIndex());
-    if (paraSlot >= m_paraFormats.size())
-        m_paraFormats.resize(paraSlot + 1);
-    if (!m_paraFormats[paraSlot]) {
-        paragraphFormat(b.blockFormat());
-        m_paraFormats[paraSlot] = m_state.para;
-    } else {
-        m_state.para = *m_paraFormats[paraSlot];
+    m_state.para = m_paraFormats[static_cast<std::size_t>(blockFormatIndex)];
+    if (item) {
+        m_state.para.listIndex = listIndex(*item);
+        m_state.para.listLevel = item->level;
+        if (item->leftIndent)
+            m_state.para.leftIndent = *item->leftIndent;
+        if (item->firstIndent)
+            m_state.para.firstIndent = *item->firstIndent;
     }
-    if (list) {
-        const QTextBlockFormat format = b.blockFormat();
-        m_state.para.listIndex = listIndex(list);
-        m_state.para.listLevel = std::clamp(list->format().indent() - 1, 0, 8);
-        if (format.leftMargin() == 0)
-            m_state.para.leftIndent = 360 * std::clamp(list->format().indent(), 1, 9);
-        if (format.textIndent() == 0)
-            m_state.para.firstIndent = -360;
-    }
-    QString href;
-    bool linkOpen = false;
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-        const QTextFragment f = it.fragment();
-        if (!f.isValid())
-            continue;
-        const int formatIndex = f.charFormatIndex();
-        const std::size_t slot = static_cast<std::size_t>(formatIndex);
-        // Valid until the next new format, which is not before the next fragment.
-        const FragmentStyle& style = slot < m_styles.size() && m_styles[slot].known
-            ? m_styles[slot]
-            : fragmentStyle(formatIndex, f.charFormat());
-        if (linkOpen && style.href != href) {
-            m_builder.hyperlinkEnd();
-            linkOpen = false;
-        }
-        if (!linkOpen && !style.href.isEmpty()) {
-            // {\field{\*\fldinst HYPERLINK "<href>"}{\fldrslt{
-            href = style.href;
-            QString escapedHref = href;
-            escapedHref.replace(u'\\', QStringLiteral("\\\\"));
-            escapedHref.replace(u'"', QStringLiteral("%22"));
-            const QString instruction
-                = QStringLiteral("HYPERLINK \"") + destinationText(escapedHref, QStringLiteral("\""));
-            m_builder.hyperlinkStart(RtfReader::hyperlinkTarget(instruction.trimmed()));
-            linkOpen = true;
-        }
-        fragment(f, style);
-    }
-    if (linkOpen)
-        m_builder.hyperlinkEnd();
-    if (b.length() <= 1) {
-        // An empty paragraph keeps the font size of its mark: \fsN before its end.
-        const QTextCharFormat mark = b.charFormat();
-        if (mark.fontPointSize() > 0) {
-            const int fs = static_cast<int>(std::lround(mark.fontPointSize() * 2));
-            m_state.chr.fontSize = fs > 0 ? std::min(fs, 3276) : 24;
-        }
-    }
-    ending(blockEnding);
 }
 
-void Walker::ending(Ending e)
+void EventSink::hyperlinkStart(const QString& target)
+{
+    // {\field{\*\fldinst HYPERLINK "<target>"}{\fldrslt{
+    const QString instruction = QStringLiteral("HYPERLINK \"") + destinationText(target, QStringLiteral("\""));
+    m_builder.hyperlinkStart(RtfReader::hyperlinkTarget(instruction.trimmed()));
+}
+
+void EventSink::paragraphEnd(Walk::Ending e, std::optional<int> markHalfPoints)
+{
+    if (markHalfPoints) {
+        // An empty paragraph keeps the font size of its mark: \fsN before its end.
+        const int fs = *markHalfPoints;
+        m_state.chr.fontSize = fs > 0 ? std::min(fs, 3276) : 24;
+    }
+    ending(e);
+}
+
+void EventSink::ending(Walk::Ending e)
 {
     switch (e) {
-    case Ending::Par: endParagraph(); break;
-    case Ending::Cell: cellEnd(1); break;
-    case Ending::NestCell: cellEnd(std::max(2, m_state.itap)); break;
+    case Walk::Ending::Par: endParagraph(); break;
+    case Walk::Ending::Cell: cellEnd(1); break;
+    case Walk::Ending::NestCell: cellEnd(std::max(2, m_state.itap)); break;
     }
 }
 
-void Walker::fragment(const QTextFragment& f, const FragmentStyle& style)
-{
-    switch (style.kind) {
-    case FragmentStyle::Kind::Object: {
-        const QString text = f.text();
-        const EmbeddedObject o = f.charFormat().property(kEmbeddedObjectProperty).value<EmbeddedObject>();
-        for (const QChar c : text)
-            if (c == QChar::ObjectReplacementCharacter)
-                object(o);
-        return;
-    }
-    case FragmentStyle::Kind::Image: {
-        const QString text = f.text();
-        const QTextImageFormat format = f.charFormat().toImageFormat();
-        for (const QChar c : text)
-            if (c == QChar::ObjectReplacementCharacter)
-                image(format);
-        return;
-    }
-    case FragmentStyle::Kind::Text:
-        break;
-    }
-    bodyText(f.text(), style);
-}
-
-void Walker::bodyText(QStringView text, const FragmentStyle& style)
+void EventSink::bodyText(QStringView text, const TextStyle& style)
 {
     // Runs of characters that read back as themselves go out whole; the rest one by one.
     m_text.clear();
@@ -966,62 +807,24 @@ void Walker::bodyText(QStringView text, const FragmentStyle& style)
     flush();
 }
 
-void Walker::image(const QTextImageFormat& f)
+void EventSink::picture(const Walk::Picture& written)
 {
-    QSize size(static_cast<int>(std::lround(f.width())), static_cast<int>(std::lround(f.height())));
-    QByteArray format = f.property(kPictureFormatProperty).toByteArray();
-    QByteArray data = f.property(kPictureDataProperty).toByteArray();
-    if (data.isEmpty()) {
-        // As the writer: the drawn image as PNG.
-        const QVariant resource = m_document.resource(QTextDocument::ImageResource, QUrl(f.name()));
-        QImage drawn = resource.value<QImage>();
-        if (drawn.isNull())
-            drawn.loadFromData(resource.toByteArray());
-        if (drawn.isNull())
-            return;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        drawn.save(&buffer, "PNG");
-        format = "png";
-        if (size.isEmpty())
-            size = drawn.size();
-    }
-    if (size.isEmpty())
-        size = QSize(32, 32);
-    const RtfPicture picture = pictureAsRead(format, data, size, f.property(kPictureSourceSizeProperty).toSize());
+    const RtfPicture picture = pictureAsRead(written);
     beginContent();
     m_builder.picture(picture, m_state.chr);
 }
 
-void Walker::object(const EmbeddedObject& o)
+void EventSink::object(const EmbeddedObject& o, const Walk::Object& written)
 {
     EmbeddedObject read;
     read.linked = o.linked;
     if (!o.className.isEmpty())
         read.className = destinationText(o.className).trimmed();
-    QSize twipsSize = o.sizeTwips;
-    if (twipsSize.isEmpty())
-        twipsSize = o.pictureSize * 15;
-    if (!twipsSize.isEmpty())
-        read.sizeTwips = QSize(std::max(0, twipsSize.width()), std::max(0, twipsSize.height()));
-    QByteArray stream = o.oleStream;
-    if (stream.isEmpty()) {
-        Ole1Stream ole;
-        ole.formatId = o.linked ? Ole1Stream::kFormatLinked : Ole1Stream::kFormatEmbedded;
-        ole.className = o.className.toLatin1();
-        ole.topic = o.topic.toLatin1();
-        ole.item = o.item.toLatin1();
-        ole.nativeData = o.nativeData;
-        stream = ole.serialize();
-    }
-    read.oleStream = stream;
-    if (!o.pictureData.isEmpty()) {
-        QSize size = o.pictureSize;
-        if (size.isEmpty())
-            size = twipsSize / 15;
-        if (size.isEmpty())
-            size = QSize(32, 32);
-        const RtfPicture picture = pictureAsRead(o.pictureFormat, o.pictureData, size, QSize());
+    if (!written.sizeTwips.isEmpty())
+        read.sizeTwips = QSize(std::max(0, written.sizeTwips.width()), std::max(0, written.sizeTwips.height()));
+    read.oleStream = written.stream;
+    if (written.picture) {
+        const RtfPicture picture = pictureAsRead(*written.picture);
         read.pictureFormat = picture.format;
         read.pictureData = picture.data;
         read.pictureSize = picture.displaySize();
@@ -1043,7 +846,7 @@ void Walker::object(const EmbeddedObject& o)
 
 // --- the reader's body logic -------------------------------------------------------------------
 
-void Walker::emitParagraphEnd(int level)
+void EventSink::emitParagraphEnd(int level)
 {
     RtfParaFormat& format = m_state.para;
     const int saved = format.tableLevel;
@@ -1052,14 +855,14 @@ void Walker::emitParagraphEnd(int level)
     format.tableLevel = saved;
 }
 
-void Walker::endParagraph()
+void EventSink::endParagraph()
 {
     ensureTableLevel(wantedTableLevel());
     emitParagraphEnd(static_cast<int>(m_tables.size()));
     m_paraPending = false;
 }
 
-void Walker::ensureTableLevel(int level)
+void EventSink::ensureTableLevel(int level)
 {
     level = std::min(level, kMaxTableDepth);
     if (static_cast<int>(m_tables.size()) == level && (level == 0 || m_tables.back().cellOpen))
@@ -1089,7 +892,7 @@ void Walker::ensureTableLevel(int level)
     }
 }
 
-void Walker::closeTableLevel()
+void EventSink::closeTableLevel()
 {
     TableLevel& t = m_tables.back();
     if (t.cellOpen) {
@@ -1109,7 +912,7 @@ void Walker::closeTableLevel()
     m_tables.pop_back();
 }
 
-void Walker::cellEnd(int level)
+void EventSink::cellEnd(int level)
 {
     level = std::min(level, kMaxTableDepth);
     ensureTableLevel(level);
@@ -1125,7 +928,7 @@ void Walker::cellEnd(int level)
     }
 }
 
-void Walker::rowEnd(int level)
+void EventSink::closeRow(int level)
 {
     level = std::min(level, kMaxTableDepth);
     if (static_cast<int>(m_tables.size()) < level)
@@ -1148,7 +951,7 @@ void Walker::rowEnd(int level)
     }
 }
 
-void Walker::finish()
+void EventSink::finish()
 {
     if (m_paraPending) {
         emitParagraphEnd(static_cast<int>(m_tables.size()));
@@ -1167,6 +970,6 @@ qsizetype RtfTextDocumentEvents::sizeHint(const QTextDocument& document)
 
 void RtfTextDocumentEvents::walk(const QTextDocument& document, RtfBuilder& builder)
 {
-    Walker walker(document, builder);
+    EventSink walker(document, builder);
     walker.run();
 }

@@ -525,3 +525,32 @@ TEST(RtfTextDocument, EmptyLastCellsKeepTheirParagraphFormat)
         }
     }
 }
+
+// A font name beyond ASCII in a font of a double-byte code page: written as bytes of the
+// Windows page, its last character was read back as a lead byte waiting for the next byte,
+// which took the next font's first letter or the first character of the text.
+TEST(RtfTextDocument, FontNamesOfDoubleBytePagesLeaveTheNamesAndTheTextAfterThemAlone)
+{
+    const QByteArray cases[] = {
+        R"({\rtf1{\fonttbl{\f0\fcharset128 X\u233 ?;}{\f1\fcharset128 Mincho;}{\f2\fcharset134 \u228 ?b\u233 ?;}{\f3 Arial;}{\f4\fcharset136 Ming;}})"
+        R"(\f0 a\f1 b\f2 c\f3 d\f4 e\par})",
+        R"({\rtf1{\fonttbl{\f0\fcharset128 Mincho;}{\f1\fcharset128 X\u233 ?;}}\f0 a\f1 b\par\f0 c\par})",
+    };
+    for (const QByteArray& rtf : cases) {
+        QTextDocument first;
+        RtfTextDocumentBuilder::read(rtf, first);
+        const QByteArray written = RtfTextDocumentWriter::write(first);
+        QTextDocument second;
+        RtfTextDocumentBuilder::read(written, second);
+        EXPECT_EQ(second.toPlainText(), first.toPlainText()) << written.constData();
+        QStringList fontsBefore;
+        QStringList fontsAfter;
+        for (QTextBlock b = first.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                fontsBefore << it.fragment().charFormat().fontFamilies().toStringList().value(0);
+        for (QTextBlock b = second.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                fontsAfter << it.fragment().charFormat().fontFamilies().toStringList().value(0);
+        EXPECT_EQ(fontsAfter, fontsBefore) << written.constData();
+    }
+}

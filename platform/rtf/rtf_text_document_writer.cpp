@@ -1,28 +1,24 @@
 #include "platform/rtf/rtf_text_document_writer.h"
 
 #include "platform/rtf/embedded_object.h"
-#include "platform/rtf/ole1_stream.h"
-#include "platform/rtf/rtf_builder.h"
 #include "platform/rtf/rtf_text_document_builder.h"
+#include "platform/rtf/rtf_text_document_walk.h"
 #include "platform/rtf/rtf_writer.h"
 
-#include <QBuffer>
-#include <QHash>
-#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextList>
-#include <QTextTable>
-#include <QUrl>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
+using Walk = RtfTextDocumentWalk;
+
 int twips(qreal pixels) { return static_cast<int>(std::lround(pixels * 15.0)); }
 
-class Writer {
+// Turns the walk into RTF.
+class Writer : public RtfTextDocumentWalk::Sink {
 public:
     explicit Writer(const QTextDocument& document) : m_document(document) {}
 
@@ -31,155 +27,47 @@ public:
         // Room for a text that needs some escaping, so that a long document's body is not
         // copied as it grows; what stays unused is never touched.
         m_out.body().reserve(qsizetype(m_document.characterCount()) * 2 + 4096);
-        writeFrame(m_document.rootFrame(), 0);
-        m_out.setExtraHeader(RtfTextDocumentWriter::listTable(m_listFormats));
+        RtfTextDocumentWalk::walk(m_document, *this);
         return m_out.takeDocument();
     }
 
+    void textFormat(int index, const QTextCharFormat& format) override;
+    void blockFormat(int index, const QTextBlockFormat& format) override;
+    void listText(const QString& number) override;
+    void paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item) override;
+    void text(QStringView text, int formatIndex) override;
+    void hyperlinkStart(const QString& target) override;
+    void hyperlinkEnd() override { m_out.raw("}}}"); }
+    void picture(const Walk::Picture& picture) override;
+    void object(const EmbeddedObject& object, const Walk::Object& written) override;
+    void paragraphEnd(Walk::Ending ending, std::optional<int> markHalfPoints) override;
+    void emptyCell(int level) override;
+    void rowStart(int level, const Walk::Row& row) override;
+    void rowEnd(int level, const Walk::Row& row) override;
+    void tableEnd(int) override { m_out.newline(); }
+    void documentEnd(const QList<QTextListFormat>& lists) override
+    {
+        m_out.setExtraHeader(RtfTextDocumentWriter::listTable(lists));
+    }
+
 private:
-    void writeFrame(const QTextFrame* frame, int level);
-    void writeTable(const QTextTable* table, int level);
-    // ending: "par", "cell" or "nestcell"
-    void writeBlock(const QTextBlock& block, int level, const char* ending);
     void writeParagraphFormat(const QTextBlockFormat& f);
     void writeCharFormat(const QTextCharFormat& f);
-    void writePicture(const QByteArray& format, const QByteArray& data, QSize displaySize, QSize sourceSize);
-    void writeImage(const QTextImageFormat& f);
-    void writeObject(const EmbeddedObject& object);
-    int listNumber(const QTextList* list);
+    void writeRowDefinition(const Walk::Row& row);
 
-    // What a fragment's character format writes, by the format's index in the document: the
-    // same format always gives the same words, since fonts and colours keep the table index
-    // they got when first used.
-    struct FragmentStyle {
-        enum class Kind { Text, Image, Object } kind = Kind::Text;
+    // What a text format writes, by the format's index in the document: the same format
+    // always gives the same words, since fonts and colours keep the table index they got
+    // when first used.
+    struct TextStyle {
         QByteArray words;
         int charset = 0;
-        QString href;
     };
-    const FragmentStyle& fragmentStyle(int formatIndex, const QTextCharFormat& format);
-    void writeFragment(const QTextFragment& fragment, const FragmentStyle& style);
 
     const QTextDocument& m_document;
     RtfWriter m_out;
-    QHash<const QTextList*, int> m_lists;
-    QList<QTextListFormat> m_listFormats;
-    QHash<int, FragmentStyle> m_fragmentStyles;
-    QHash<int, QByteArray> m_paragraphWords; // by block format index
+    std::vector<TextStyle> m_textStyles;      // by char format index
+    std::vector<QByteArray> m_paragraphWords; // by block format index
 };
-
-void Writer::writeFrame(const QTextFrame* frame, int level)
-{
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame* child = it.currentFrame()) {
-            if (auto* table = qobject_cast<QTextTable*>(child))
-                writeTable(table, level + 1);
-            else
-                writeFrame(child, level);
-        } else {
-            const QTextBlock block = it.currentBlock();
-            if (block.isValid())
-                writeBlock(block, level, "par");
-        }
-    }
-}
-
-void Writer::writeTable(const QTextTable* table, int level)
-{
-    const int rows = table->rows();
-    const int columns = table->columns();
-    const QTextTableFormat format = table->format();
-    const QList<QTextLength> widths = format.columnWidthConstraints();
-    const bool borders = format.border() > 0;
-    auto rowDefinition = [&](int r) {
-        m_out.word("trowd");
-        m_out.word("trgaph", 108);
-        m_out.word("trleft", 0);
-        int right = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() == r && cell.rowSpan() > 1)
-                m_out.word("clvmgf");
-            else if (cell.row() != r)
-                m_out.word("clvmrg");
-            if (cell.column() == c && cell.columnSpan() > 1)
-                m_out.word("clmgf");
-            else if (cell.column() != c)
-                m_out.word("clmrg");
-            if (borders)
-                for (const char* side : {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}) {
-                    m_out.word(side);
-                    m_out.word("brdrs");
-                    m_out.word("brdrw", 10);
-                }
-            const QBrush background = cell.format().background();
-            if (background.style() != Qt::NoBrush)
-                m_out.word("clcbpat", m_out.colorIndex(background.color()));
-            int width = 1440;
-            if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
-                width = std::max(15, twips(widths[c].rawValue()));
-            else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
-                width = std::max(15, static_cast<int>(9000 * widths[c].rawValue() / 100));
-            else if (columns > 0)
-                width = std::max(150, 9000 / columns);
-            right += width;
-            m_out.word("cellx", right);
-        }
-    };
-    for (int r = 0; r < rows; ++r) {
-        m_out.newline();
-        if (level == 1)
-            rowDefinition(r);
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            const char* ending = level == 1 ? "cell" : "nestcell";
-            if (cell.row() != r || cell.column() != c) {
-                // covered by a merged cell: an empty cell of its own in RTF
-                m_out.word("pard");
-                m_out.word("intbl");
-                if (level > 1)
-                    m_out.word("itap", level);
-                m_out.word(ending);
-                continue;
-            }
-            // The cell's blocks and nested tables; its last block ends the cell.
-            std::vector<std::pair<QTextBlock, QTextTable*>> parts;
-            for (auto it = cell.begin(); !it.atEnd(); ++it) {
-                if (QTextFrame* child = it.currentFrame())
-                    parts.emplace_back(QTextBlock(), qobject_cast<QTextTable*>(child));
-                else
-                    parts.emplace_back(it.currentBlock(), nullptr);
-            }
-            if (parts.empty() || parts.back().second) {
-                for (auto& [block, nested] : parts)
-                    if (nested)
-                        writeTable(nested, level + 1);
-                m_out.word("pard");
-                m_out.word("intbl");
-                if (level > 1)
-                    m_out.word("itap", level);
-                m_out.word(ending);
-                continue;
-            }
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                if (parts[i].second)
-                    writeTable(parts[i].second, level + 1);
-                else if (parts[i].first.isValid())
-                    writeBlock(parts[i].first, level, i + 1 == parts.size() ? ending : "par");
-            }
-        }
-        if (level == 1) {
-            m_out.word("row");
-        } else {
-            m_out.raw("{\\*\\nesttableprops");
-            rowDefinition(r);
-            m_out.word("nestrow");
-            m_out.groupEnd();
-            m_out.raw("{\\nonesttables\\par}");
-        }
-    }
-    m_out.newline();
-}
 
 void Writer::writeParagraphFormat(const QTextBlockFormat& f)
 {
@@ -298,17 +186,6 @@ void Writer::writeCharFormat(const QTextCharFormat& f)
         m_out.word("expndtw", static_cast<int>(std::lround(f.fontLetterSpacing() * 20)));
 }
 
-int Writer::listNumber(const QTextList* list)
-{
-    auto it = m_lists.constFind(list);
-    if (it != m_lists.cend())
-        return *it;
-    m_listFormats.append(list->format());
-    const int number = static_cast<int>(m_listFormats.size());
-    m_lists.insert(list, number);
-    return number;
-}
-
 } // namespace
 
 QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
@@ -345,7 +222,7 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
             out += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
                 + "\\leveljc0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
             if (nfc == 23) {
-                out += "\\'" + QByteArray::number(bullet.size(), 16).rightJustified(2, '0') + escaped(bullet)
+                out += RtfWriter::levelByte(bullet.size()) + escaped(bullet)
                     + ";}{\\levelnumbers;}";
             } else if (nfc == 255) {
                 out += "\\'00;}{\\levelnumbers;}";
@@ -353,59 +230,113 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
                 const QString prefix = f.numberPrefix();
                 const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral(".");
                 const int length = static_cast<int>(prefix.size() + 1 + suffix.size());
-                out += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0');
+                out += RtfWriter::levelByte(length);
                 out += escaped(prefix);
-                out += "\\'" + QByteArray::number(level, 16).rightJustified(2, '0');
+                out += RtfWriter::levelByte(level);
                 out += escaped(suffix);
-                out += ";}{\\levelnumbers\\'" + QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0') + ";}";
+                out += ";}{\\levelnumbers" + RtfWriter::levelByte(prefix.size() + 1) + ";}";
             }
             const int indent = 360 * (level + 1);
             out += "\\fi-360\\li" + QByteArray::number(indent) + "}";
         }
         out += "\\listid" + QByteArray::number(i + 1) + "}";
     }
-    out += "}\r\n{\\*\\listoverridetable";
-    for (qsizetype i = 0; i < lists.size(); ++i)
-        out += "{\\listoverride\\listid" + QByteArray::number(i + 1) + "\\listoverridecount0\\ls" + QByteArray::number(i + 1) + "}";
-    out += "}\r\n";
+    out += "}\r\n" + RtfWriter::listOverrideTable(lists.size());
     return out;
 }
 
 namespace {
 
-const Writer::FragmentStyle& Writer::fragmentStyle(int formatIndex, const QTextCharFormat& cf)
+void Writer::writeRowDefinition(const Walk::Row& row)
 {
-    auto it = m_fragmentStyles.constFind(formatIndex);
-    if (it != m_fragmentStyles.cend())
-        return *it;
-    FragmentStyle style;
-    if (cf.objectType() == kEmbeddedObjectFormatType) {
-        style.kind = FragmentStyle::Kind::Object;
-    } else if (cf.isImageFormat()) {
-        style.kind = FragmentStyle::Kind::Image;
-    } else {
-        const qsizetype before = m_out.body().size();
-        writeCharFormat(cf);
-        style.words = m_out.body().sliced(before);
-        m_out.body().truncate(before);
-        style.charset = cf.intProperty(kFontCharsetProperty);
+    m_out.word("trowd");
+    m_out.word("trgaph", 108);
+    m_out.word("trleft", 0);
+    for (const Walk::Cell& cell : row.cells) {
+        if (cell.verticalMergeFirst)
+            m_out.word("clvmgf");
+        else if (cell.verticalMerged)
+            m_out.word("clvmrg");
+        if (cell.mergeFirst)
+            m_out.word("clmgf");
+        else if (cell.merged)
+            m_out.word("clmrg");
+        if (row.borders)
+            for (const char* side : {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}) {
+                m_out.word(side);
+                m_out.word("brdrs");
+                m_out.word("brdrw", 10);
+            }
+        if (cell.shaded)
+            m_out.word("clcbpat", m_out.colorIndex(cell.shading));
+        m_out.word("cellx", cell.rightEdge);
     }
-    if (cf.isAnchor())
-        style.href = cf.anchorHref();
-    return *m_fragmentStyles.insert(formatIndex, std::move(style));
 }
 
-void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
+void Writer::rowStart(int level, const Walk::Row& row)
 {
-    QTextList* list = block.textList();
-    if (list) {
-        // The number as text first, for readers without list tables.
-        m_out.groupStart();
-        m_out.word("listtext");
-        m_out.text(list->itemText(block));
-        m_out.word("tab");
-        m_out.groupEnd();
+    m_out.newline();
+    if (level == 1)
+        writeRowDefinition(row);
+}
+
+void Writer::rowEnd(int level, const Walk::Row& row)
+{
+    if (level == 1) {
+        m_out.word("row");
+        return;
     }
+    m_out.raw("{\\*\\nesttableprops");
+    writeRowDefinition(row);
+    m_out.word("nestrow");
+    m_out.groupEnd();
+    m_out.raw("{\\nonesttables\\par}");
+}
+
+void Writer::emptyCell(int level)
+{
+    m_out.word("pard");
+    m_out.word("intbl");
+    if (level > 1)
+        m_out.word("itap", level);
+    m_out.word(level == 1 ? "cell" : "nestcell");
+}
+
+void Writer::textFormat(int index, const QTextCharFormat& format)
+{
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= m_textStyles.size())
+        m_textStyles.resize(slot + 1);
+    const qsizetype before = m_out.body().size();
+    writeCharFormat(format);
+    m_textStyles[slot].words = m_out.body().sliced(before);
+    m_out.body().truncate(before);
+    m_textStyles[slot].charset = format.intProperty(kFontCharsetProperty);
+}
+
+void Writer::blockFormat(int index, const QTextBlockFormat& format)
+{
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= m_paragraphWords.size())
+        m_paragraphWords.resize(slot + 1);
+    const qsizetype before = m_out.body().size();
+    writeParagraphFormat(format);
+    m_paragraphWords[slot] = m_out.body().sliced(before);
+    m_out.body().truncate(before);
+}
+
+void Writer::listText(const QString& number)
+{
+    // The number as text first, for readers without list tables.
+    m_out.groupStart();
+    m_out.word("listtext");
+    m_out.text(number);
+    m_out.word("tab");
+    m_out.groupEnd();
+}
+
+void Writer::paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item)
+{
     m_out.word("pard");
     m_out.word("plain");
     if (level > 0) {
@@ -413,150 +344,51 @@ void Writer::writeBlock(const QTextBlock& block, int level, const char* ending)
         if (level > 1)
             m_out.word("itap", level);
     }
-    const int blockFormatIndex = block.blockFormatIndex();
-    auto paragraph = m_paragraphWords.constFind(blockFormatIndex);
-    if (paragraph == m_paragraphWords.cend()) {
-        const qsizetype before = m_out.body().size();
-        writeParagraphFormat(block.blockFormat());
-        paragraph = m_paragraphWords.insert(blockFormatIndex, m_out.body().sliced(before));
-        m_out.body().truncate(before);
+    m_out.words(m_paragraphWords[static_cast<std::size_t>(blockFormatIndex)]);
+    if (item) {
+        m_out.word("ls", item->number);
+        m_out.word("ilvl", item->level);
+        if (item->leftIndent)
+            m_out.word("li", *item->leftIndent);
+        if (item->firstIndent)
+            m_out.word("fi", *item->firstIndent);
     }
-    m_out.words(*paragraph);
-    if (list) {
-        const QTextBlockFormat format = block.blockFormat();
-        m_out.word("ls", listNumber(list));
-        m_out.word("ilvl", std::clamp(list->format().indent() - 1, 0, 8));
-        if (format.leftMargin() == 0)
-            m_out.word("li", 360 * std::clamp(list->format().indent(), 1, 9));
-        if (format.textIndent() == 0)
-            m_out.word("fi", -360);
-    }
-    QString href;
-    bool linkOpen = false;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (!fragment.isValid())
-            continue;
-        // Valid until the next style is added, which is not before the next fragment.
-        const int formatIndex = fragment.charFormatIndex();
-        const auto cached = m_fragmentStyles.constFind(formatIndex);
-        const FragmentStyle& style
-            = cached != m_fragmentStyles.cend() ? *cached : fragmentStyle(formatIndex, fragment.charFormat());
-        const QString& fragmentHref = style.href;
-        if (linkOpen && fragmentHref != href) {
-            m_out.raw("}}}");
-            linkOpen = false;
-        }
-        if (!linkOpen && !fragmentHref.isEmpty()) {
-            href = fragmentHref;
-            m_out.raw("{\\field{\\*\\fldinst HYPERLINK \"");
-            QString escaped = href;
-            escaped.replace(u'\\', QStringLiteral("\\\\"));
-            escaped.replace(u'"', QStringLiteral("%22"));
-            m_out.text(escaped);
-            m_out.raw("\"}{\\fldrslt{");
-            linkOpen = true;
-        }
-        writeFragment(fragment, style);
-    }
-    if (linkOpen)
-        m_out.raw("}}}");
-    // An empty paragraph keeps the font size of its mark.
-    if (block.length() <= 1) {
-        const QTextCharFormat mark = block.charFormat();
-        if (mark.fontPointSize() > 0)
-            m_out.word("fs", static_cast<int>(std::lround(mark.fontPointSize() * 2)));
-    }
-    m_out.word(ending);
-    m_out.newline();
 }
 
-void Writer::writeFragment(const QTextFragment& fragment, const FragmentStyle& style)
+void Writer::hyperlinkStart(const QString& target)
 {
-    const QString text = fragment.text();
-    switch (style.kind) {
-    case FragmentStyle::Kind::Object: {
-        const EmbeddedObject object = fragment.charFormat().property(kEmbeddedObjectProperty).value<EmbeddedObject>();
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (text[i] == QChar::ObjectReplacementCharacter)
-                writeObject(object);
-        return;
-    }
-    case FragmentStyle::Kind::Image: {
-        const QTextImageFormat image = fragment.charFormat().toImageFormat();
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (text[i] == QChar::ObjectReplacementCharacter)
-                writeImage(image);
-        return;
-    }
-    case FragmentStyle::Kind::Text:
-        break;
-    }
+    m_out.raw("{\\field{\\*\\fldinst HYPERLINK \"");
+    m_out.text(target);
+    m_out.raw("\"}{\\fldrslt{");
+}
+
+void Writer::text(QStringView text, int formatIndex)
+{
+    const TextStyle& style = m_textStyles[static_cast<std::size_t>(formatIndex)];
     m_out.groupStart();
     m_out.words(style.words);
     m_out.text(text, style.charset);
     m_out.groupEnd();
 }
 
-void Writer::writePicture(const QByteArray& format, const QByteArray& data, QSize displaySize, QSize sourceSize)
+void Writer::paragraphEnd(Walk::Ending ending, std::optional<int> markHalfPoints)
 {
-    m_out.groupStart();
-    m_out.word("pict");
-    QByteArray bytes = data;
-    QByteArray kind = format;
-    if (kind == "png")
-        m_out.word("pngblip");
-    else if (kind == "jpeg")
-        m_out.word("jpegblip");
-    else if (kind == "emf")
-        m_out.word("emfblip");
-    else if (kind == "wmf")
-        m_out.word("wmetafile", 8);
-    else if (kind == "dib")
-        m_out.word("dibitmap", 0);
-    else if (kind == "bmp")
-        m_out.word("wbitmap", 0);
-    else
-        m_out.word("pngblip");
-    const bool metafile = kind == "wmf" || kind == "emf";
-    QSize source = sourceSize;
-    if (!source.isValid() || source.isEmpty()) {
-        source = metafile ? QSize(displaySize.width() * 2540 / 96, displaySize.height() * 2540 / 96) : displaySize;
+    if (markHalfPoints)
+        m_out.word("fs", *markHalfPoints);
+    switch (ending) {
+    case Walk::Ending::Par: m_out.word("par"); break;
+    case Walk::Ending::Cell: m_out.word("cell"); break;
+    case Walk::Ending::NestCell: m_out.word("nestcell"); break;
     }
-    m_out.word("picw", source.width());
-    m_out.word("pich", source.height());
-    m_out.word("picwgoal", displaySize.width() * 15);
-    m_out.word("pichgoal", displaySize.height() * 15);
-    m_out.hex(bytes);
-    m_out.groupEnd();
+    m_out.newline();
 }
 
-void Writer::writeImage(const QTextImageFormat& f)
+void Writer::picture(const Walk::Picture& picture)
 {
-    QSize size(static_cast<int>(std::lround(f.width())), static_cast<int>(std::lround(f.height())));
-    QByteArray format = f.property(kPictureFormatProperty).toByteArray();
-    QByteArray data = f.property(kPictureDataProperty).toByteArray();
-    if (data.isEmpty()) {
-        // A picture that came without its bytes (pasted, dropped): the drawn image as PNG.
-        const QVariant resource = m_document.resource(QTextDocument::ImageResource, QUrl(f.name()));
-        QImage image = resource.value<QImage>();
-        if (image.isNull())
-            image.loadFromData(resource.toByteArray());
-        if (image.isNull())
-            return;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        format = "png";
-        if (size.isEmpty())
-            size = image.size();
-    }
-    if (size.isEmpty())
-        size = QSize(32, 32);
-    writePicture(format, data, size, f.property(kPictureSourceSizeProperty).toSize());
+    m_out.picture(picture.format, picture.data, picture.source, picture.display * 15);
 }
 
-void Writer::writeObject(const EmbeddedObject& object)
+void Writer::object(const EmbeddedObject& object, const Walk::Object& written)
 {
     m_out.groupStart();
     m_out.word("object");
@@ -567,36 +399,18 @@ void Writer::writeObject(const EmbeddedObject& object)
         m_out.text(object.className);
         m_out.groupEnd();
     }
-    QSize twipsSize = object.sizeTwips;
-    if (twipsSize.isEmpty())
-        twipsSize = object.pictureSize * 15;
-    if (!twipsSize.isEmpty()) {
-        m_out.word("objw", twipsSize.width());
-        m_out.word("objh", twipsSize.height());
-    }
-    QByteArray stream = object.oleStream;
-    if (stream.isEmpty()) {
-        Ole1Stream ole;
-        ole.formatId = object.linked ? Ole1Stream::kFormatLinked : Ole1Stream::kFormatEmbedded;
-        ole.className = object.className.toLatin1();
-        ole.topic = object.topic.toLatin1();
-        ole.item = object.item.toLatin1();
-        ole.nativeData = object.nativeData;
-        stream = ole.serialize();
+    if (!written.sizeTwips.isEmpty()) {
+        m_out.word("objw", written.sizeTwips.width());
+        m_out.word("objh", written.sizeTwips.height());
     }
     m_out.groupStart();
     m_out.starWord("objdata");
-    m_out.hex(stream);
+    m_out.hex(written.stream);
     m_out.groupEnd();
-    if (!object.pictureData.isEmpty()) {
+    if (written.picture) {
         m_out.groupStart();
         m_out.word("result");
-        QSize size = object.pictureSize;
-        if (size.isEmpty())
-            size = twipsSize / 15;
-        if (size.isEmpty())
-            size = QSize(32, 32);
-        writePicture(object.pictureFormat, object.pictureData, size, QSize());
+        picture(*written.picture);
         m_out.groupEnd();
     }
     m_out.groupEnd();

@@ -215,6 +215,41 @@ void RtfWriter::hex(const QByteArray& bytes)
     m_needSpace = false;
 }
 
+void RtfWriter::picture(const QByteArray& format, const QByteArray& data, QSize source, QSize goalTwips)
+{
+    groupStart();
+    word("pict");
+    if (format == "jpeg")
+        word("jpegblip");
+    else if (format == "emf")
+        word("emfblip");
+    else if (format == "wmf")
+        word("wmetafile", 8);
+    else if (format == "dib")
+        word("dibitmap", 0);
+    else if (format == "bmp")
+        word("wbitmap", 0);
+    else
+        word("pngblip");
+    word("picw", source.width());
+    word("pich", source.height());
+    word("picwgoal", goalTwips.width());
+    word("pichgoal", goalTwips.height());
+    hex(data);
+    groupEnd();
+}
+
+QByteArray RtfWriter::listOverrideTable(qsizetype count)
+{
+    QByteArray out = "{\\*\\listoverridetable";
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray number = QByteArray::number(i + 1);
+        out += "{\\listoverride\\listid" + number + "\\listoverridecount0\\ls" + number + "}";
+    }
+    out += "}\r\n";
+    return out;
+}
+
 QByteArray RtfWriter::header() const
 {
     QByteArray out;
@@ -225,7 +260,12 @@ QByteArray RtfWriter::header() const
         const FontKey& font = m_fonts[i];
         out.append("{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(font.charset) + ' ');
         names.m_body.clear();
-        names.text(font.name);
+        // A name is read in its font's code page. Bytes of the Windows page would be read as
+        // lead and trail bytes in a double-byte page, and a last lead byte would take the next
+        // name's first byte or the text's: such a font's name beyond ASCII goes as \uN.
+        const int page = RtfCodePage::forCharset(font.charset);
+        const bool doubleByte = page != 0 && font.charset != 2 && RtfCodePage::get(page).isDoubleByte();
+        names.text(font.name, doubleByte ? font.charset : 0);
         out.append(names.m_body);
         out.append(";}");
     }

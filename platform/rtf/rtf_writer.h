@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringView>
 
@@ -36,6 +37,10 @@ public:
     void text(QStringView text, int charset = 0);
     // Bytes as hex, 128 digits a line.
     void hex(const QByteArray& bytes);
+    // A picture group: \pict, the word of its kind ("png", "jpeg", "emf", "wmf", "dib",
+    // "bmp"; any other kind is called PNG), the source size (\picw, \pich), the display size
+    // in twips (\picwgoal, \pichgoal) and the bytes as hex.
+    void picture(const QByteArray& format, const QByteArray& data, QSize source, QSize goalTwips);
     // Control words as word() wrote them before (kept to be written again): a space follows
     // when plain text comes next.
     void words(QByteArrayView written)
@@ -48,6 +53,14 @@ public:
     // Bytes written as they are (already RTF).
     void raw(std::string_view rtf) { m_body.append(rtf.data(), static_cast<qsizetype>(rtf.size())); m_needSpace = false; }
     void newline() { m_body.append("\r\n"); m_needSpace = false; }
+
+    // \'hh for a level text's length or level code in a list table (more digits above 255).
+    static QByteArray levelByte(qsizetype value)
+    {
+        return "\\'" + QByteArray::number(value, 16).rightJustified(2, '0');
+    }
+    // The list override table for lists 1..count, list N overridden by \lsN, with its line end.
+    static QByteArray listOverrideTable(qsizetype count);
 
     // Extra header groups (for example a list table) that go after the colour table.
     void setExtraHeader(const QByteArray& header) { m_extraHeader = header; }
