@@ -367,13 +367,15 @@ TEST_F(CheckCommandTest, PreparesTheWorkingDocumentAsThePreparationButtonDoes)
 }
 
 // Each object left a picture names its reason: data that cannot be read, or a place the
-// preparation does not put objects into (a table cell). A live object is no warning.
+// preparation does not put objects into (a table cell). A live object is no warning, also as
+// the document's last item.
 TEST_F(CheckCommandTest, ObjectsThatStayPicturesSayWhy)
 {
     const QString document = write(QStringLiteral("gruende.rtf"),
         rtf("aufgabe=1\nKaputt " + kBroken + " da\n\\trowd\\cellx3000\\intbl "
             + objectRtf(oletest::equationStorage("in der Zelle")) + "\\cell\\row\n\\pard l\u00f6sung=1\nLebt "
-            + objectRtf(oletest::equationStorage("lebt")) + " hier"));
+            + objectRtf(oletest::equationStorage("lebt")) + " hier\nZuletzt "
+            + objectRtf(oletest::equationStorage("zuletzt"))));
     int status = -1;
     const QJsonObject json = report(document, status);
     QStringList reasons;
@@ -390,6 +392,6 @@ TEST_F(CheckCommandTest, ObjectsThatStayPicturesSayWhy)
             .toStdString());
     const QJsonObject pair = json.value(QStringLiteral("pairs")).toArray().at(0).toObject();
     EXPECT_EQ(pair[QStringLiteral("task_counts")][QStringLiteral("object_pictures")].toInt(), 2);
-    EXPECT_EQ(pair[QStringLiteral("solution_counts")][QStringLiteral("objects")].toInt(), 1);
+    EXPECT_EQ(pair[QStringLiteral("solution_counts")][QStringLiteral("objects")].toInt(), 2);
     EXPECT_EQ(status, 1);
 }

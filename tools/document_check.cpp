@@ -242,7 +242,7 @@ QStringList runsOf(const RichDocument& document, int first, int end)
     return runs;
 }
 
-QString keepReason(DocumentCheck::Keep reason, bool inTable, bool lastItem)
+QString keepReason(DocumentCheck::Keep reason, bool inTable)
 {
     switch (reason) {
     case DocumentCheck::Keep::NoObjectData:
@@ -255,8 +255,6 @@ QString keepReason(DocumentCheck::Keep reason, bool inTable, bool lastItem)
     }
     if (inTable || reason == DocumentCheck::Keep::InTableCell)
         return QStringLiteral("es steht in einer Tabelle, wo die Aufbereitung keine Objekte einsetzt");
-    if (lastItem)
-        return QStringLiteral("es steht ganz am Ende des Dokuments, wo die Aufbereitung nicht mehr sucht");
     return QStringLiteral("die Aufbereitung fand sein Bild nicht direkt hinter seiner Stelle im Text");
 }
 
@@ -688,8 +686,7 @@ CheckReport DocumentCheck::check(const QString& documentName)
                             "Das eingebettete Objekt%1 bleibt ein Bild und l\u00e4sst sich in Lehrpult "
                             "nicht bearbeiten: %2.")
                             .arg(found->isEmpty() ? QString() : QStringLiteral(" (%1)").arg(*found),
-                                keepReason(m_failed.value(item.picture().get(), Keep::NotPaired), inTable,
-                                    !inTable && k == within.itemCount() - 1)));
+                                keepReason(m_failed.value(item.picture().get(), Keep::NotPaired), inTable)));
             }
             if (item.table) {
                 for (const auto& row : item.table->rows)
