@@ -9,6 +9,7 @@
 //   (--runs: best of N runs of each export, default 3; --compare: the same figures for
 //   another build's pultimp-cli, in the same run; --write: only writes the document)
 
+#include "bench/lehrpult_installation.h"
 #include "tools/task_document_generator.h"
 
 #include <QCoreApplication>
@@ -128,12 +129,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir root;
-    const QString base = root.filePath(QStringLiteral("Lehrpult"));
-    const QString wordImport = base + QStringLiteral("/word_import");
-    QDir().mkpath(wordImport);
-    QDir().mkpath(base + QStringLiteral("/data/system"));
-    QDir().mkpath(base + QStringLiteral("/export_import"));
-    QFile::copy(qdx, base + QStringLiteral("/data/system/qdx.xml"));
+    const QString wordImport = layOutLehrpult(root, qdx);
 
     const QString tiny = wordImport + QStringLiteral("/aufgabe.rtf");
     const QString small = wordImport + QStringLiteral("/aufgaben.rtf");

@@ -7,8 +7,9 @@
 //
 //   repeated_export_bench [--documents N] [--tasks N] [--object-bytes N]
 
+#include "app/application.h"
 #include "app/tform1.h"
-#include "app/tform2.h"
+#include "bench/lehrpult_installation.h"
 #include "bench/process_memory.h"
 #include "help/qoba_help_unit.h"
 #include "platform/ole/ole_object.h"
@@ -50,12 +51,7 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir root;
-    const QString base = root.filePath(QStringLiteral("Lehrpult"));
-    const QString wordImport = base + QStringLiteral("/word_import");
-    QDir().mkpath(wordImport);
-    QDir().mkpath(base + QStringLiteral("/data/system"));
-    QDir().mkpath(base + QStringLiteral("/export_import"));
-    QFile::copy(QStringLiteral(PULTIMP_SOURCE_DIR "/data/qdx.xml"), base + QStringLiteral("/data/system/qdx.xml"));
+    const QString wordImport = layOutLehrpult(root, QStringLiteral(PULTIMP_SOURCE_DIR "/data/qdx.xml"));
     QDir::setCurrent(wordImport);
 
     ScriptedUi ui;
@@ -65,10 +61,8 @@ int main(int argc, char** argv)
     helpSetup.unloadDelayMs = 0;
     const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
     const SystemClock clock;
-    auto form1 = std::make_unique<TForm1>(ui, clock);
-    Form1 = form1.get();
-    auto form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
+    const Application application(ui, clock);
+    TForm1* const form1 = &application.form1();
     runGuarded(ui, [&] { form1->FormShow(); });
     form1->Editor->pauseLayout();
     form1->EUser->setText(QStringLiteral("Frau M\u00fcller"));
@@ -89,7 +83,7 @@ int main(int argc, char** argv)
         file.close();
         ui.log.clear();
         ui.openAnswers.push_back(document);
-        ui.saveAnswers.push_back(base + QStringLiteral("/export_import/dokument.xml"));
+        ui.saveAnswers.push_back(QDir::cleanPath(wordImport + QStringLiteral("/../export_import/dokument.xml")));
         const bool ok = runGuarded(ui, [&] { form1->WordBtnClick(); }) && runGuarded(ui, [&] { form1->RunBtnClick(); })
             && runGuarded(ui, [&] { form1->ExportBtnClick(); });
         if (!ok || ui.lastSaveDialog.fileName.isEmpty())

@@ -1,5 +1,6 @@
 #include "tools/check_command.h"
 
+#include "app/application.h"
 #include "app/tform1.h"
 #include "app/tform2.h"
 #include "platform/richedit/rich_edit.h"
@@ -68,10 +69,9 @@ int CheckCommand::run(const QStringList& arguments)
     // no working file is made.
     ScriptedUi ui;
     const SystemClock clock;
-    auto form1 = std::make_unique<TForm1>(ui, clock);
-    Form1 = form1.get();
-    auto form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
+    const Application application(ui, clock);
+    TForm1* const form1 = &application.form1();
+    TForm2* const form2 = &application.form2();
     const auto finish = [this](int status) {
         if (m_finish)
             m_finish(status);
