@@ -3,6 +3,7 @@
 #include "platform/rtf/ole1_stream.h"
 #include "platform/rtf/rtf_code_page.h"
 #include "platform/rtf/rtf_event_recording.h"
+#include "platform/rtf/rtf_hex_digits.h"
 #include "platform/rtf/rtf_tokenizer.h"
 
 #include <QHash>
@@ -276,21 +277,6 @@ void reserveFor(QString& text, qsizetype extra)
     if (needed > text.capacity())
         text.reserve(std::max(needed, text.capacity() * 2));
 }
-
-constexpr std::array<signed char, 256> makeHexDigits()
-{
-    std::array<signed char, 256> table{};
-    for (auto& v : table)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    return table;
-}
-constexpr std::array<signed char, 256> kHexDigit = makeHexDigits();
 
 // A format copy that leaves the font name alone when it is the same shared string: formats of
 // consecutive runs mostly differ in bold or italic, and copying a string costs atomic counts.
