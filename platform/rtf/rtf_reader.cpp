@@ -838,6 +838,10 @@ void RtfReader::Private::groupEnd()
     State popped = std::move(stack.back());
     stack.pop_back();
     State& parent = top();
+    // A lead byte left at the end of a destination (a list text, a class name) is not the
+    // first half of the next character around it.
+    if (popped.dest != parent.dest || popped.codePage != parent.codePage)
+        pendingLead = -1;
     if (popped.fieldResult && popped.fieldIndex >= 0 && static_cast<std::size_t>(popped.fieldIndex) < fields.size()) {
         Field& field = fields[static_cast<std::size_t>(popped.fieldIndex)];
         if (field.hyperlinkOpen) {
@@ -998,6 +1002,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     }
     State& s = top();
     const Dest dest = s.dest;
+    const int pageBefore = s.codePage;
     const bool on = !hasParam || param != 0;
     if ((entry->cw >= Cw::Plain && entry->cw <= Cw::Cs) || entry->cw == Cw::S || entry->cw == Cw::ListLevel
         || entry->cw == Cw::PnF)
@@ -1602,6 +1607,9 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         }
         break;
     }
+    // A lead byte waits for its trail byte in the same destination and code page only.
+    if (s.dest != dest || s.codePage != pageBefore)
+        pendingLead = -1;
 }
 
 void RtfReader::Private::controlSymbol(unsigned char symbol)
@@ -2008,6 +2016,7 @@ void RtfReader::Private::finishFontEntry()
     if (fonts.size() < 32768)
         fonts.insert(currentFontNumber, font);
     destText.clear();
+    pendingLead = -1; // a name's last lead byte is not the next name's first
     fontEntryPending = false;
     currentFont = Font{};
 }
