@@ -93,19 +93,29 @@ void RichItem::setIntProperty(const QString& name, int value)
     m_links->intProperties.emplace_back(name, value);
 }
 
-RichItem RichItem::clone() const
+RichItem RichItem::attributes() const
 {
     RichItem copy;
-    copy.styleNo = styleNo;
-    copy.text = text;
-    copy.paraNo = paraNo;
-    copy.paragraphStart = paragraphStart;
-    copy.lineBreak = lineBreak;
-    copy.vAlign = vAlign;
-    if (m_links)
-        copy.m_links = std::make_unique<RichItemLinks>(*m_links);
-    copy.listNo = listNo;
-    copy.listLevel = listLevel;
+    copy.setAttributes(*this);
+    return copy;
+}
+
+void RichItem::setAttributes(const RichItem& attributes)
+{
+    styleNo = attributes.styleNo;
+    text = attributes.text;
+    paraNo = attributes.paraNo;
+    paragraphStart = attributes.paragraphStart;
+    lineBreak = attributes.lineBreak;
+    vAlign = attributes.vAlign;
+    m_links = attributes.m_links ? std::make_unique<RichItemLinks>(*attributes.m_links) : nullptr;
+    listNo = attributes.listNo;
+    listLevel = attributes.listLevel;
+}
+
+RichItem RichItem::clone() const
+{
+    RichItem copy = attributes();
     if (control) {
         // The same road as the own format takes: stream the published properties out and into
         // a fresh instance made by class name.

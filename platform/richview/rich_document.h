@@ -96,6 +96,10 @@ struct RichItem {
 
     // A deep copy: controls are copied by component streaming, tables cell by cell.
     RichItem clone() const;
+    // A copy of everything but the control and the table (the picture shared), and taking those
+    // parts over from such a copy: what an edit changes in place, kept for its undo.
+    RichItem attributes() const;
+    void setAttributes(const RichItem& attributes);
 
 private:
     RichItemLinks& links();

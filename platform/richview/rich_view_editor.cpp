@@ -211,7 +211,6 @@ void RichViewEditor::deleteSelection()
 {
     if (m_readOnly || !hasSelection())
         return;
-    d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutDelete"));
     removeSelectedForInsert();
     reportDirtyEdit();
@@ -301,8 +300,6 @@ void RichViewEditor::insertText(const QString& text)
 {
     if (m_readOnly || text.isEmpty())
         return;
-    if (!d->step)
-        d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutTyping"));
     removeSelectedForInsert();
     const int style = currentTextStyle();
@@ -337,8 +334,6 @@ void RichViewEditor::insertParagraphBreak()
 {
     if (m_readOnly)
         return;
-    if (!d->step)
-        d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutInsertParaBreak"));
     removeSelectedForInsert();
     RichItem fresh;
@@ -392,8 +387,6 @@ void RichViewEditor::insertLineBreak()
 {
     if (m_readOnly)
         return;
-    if (!d->step)
-        d->resetDirty();
     StepScope scope(*d, QStringLiteral("rvutInsertLineBreak"));
     removeSelectedForInsert();
     RichItem fresh;

@@ -205,6 +205,9 @@ private:
     void removeSelectedForInsert();
     void reportEdit(int firstItem, int lastItem);
     void reportDirtyEdit();
+    // Undo (fromUndo) or redo: takes the newest step of that history back, files the step that
+    // reverses it in the other history and reports the change.
+    void takeStep(bool fromUndo);
 
     RVStyle& m_style;
     std::unique_ptr<RichViewEditorPrivate> d;

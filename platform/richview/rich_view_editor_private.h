@@ -15,49 +15,15 @@
 
 namespace rveditor {
 
-// The light attributes of an item: everything but picture, control and table, which never
-// change in place. Undo keeps these instead of whole items, so a change to a control item
-// never has to copy the control.
-struct ItemAttributes {
-    int styleNo = 0;
-    int paraNo = 0;
-    bool paragraphStart = true;
-    bool lineBreak = false;
-    int vAlign = 0;
-    QString text;
-    QString jumpTarget;
-    std::vector<std::pair<QString, int>> intProperties;
-    int listNo = -1;
-    int listLevel = 0;
-
-    static ItemAttributes of(const RichItem& item)
-    {
-        return {item.styleNo, item.paraNo, item.paragraphStart, item.lineBreak, item.vAlign,
-                item.text, item.jumpTarget(), item.intProperties(), item.listNo, item.listLevel};
-    }
-    void applyTo(RichItem& item) const
-    {
-        item.styleNo = styleNo;
-        item.paraNo = paraNo;
-        item.paragraphStart = paragraphStart;
-        item.lineBreak = lineBreak;
-        item.vAlign = vAlign;
-        item.text = text;
-        item.setJumpTarget(jumpTarget);
-        item.setIntProperties(intProperties);
-        item.listNo = listNo;
-        item.listLevel = listLevel;
-    }
-};
-
 // One undoable change. Replace: at index, `items` stood where `count` items stand now.
-// Attributes: the item at index had `attributes`.
+// Attributes: the item at index had `attributes` (RichItem::attributes: an item without its
+// control or table, so that a change to a control item never has to copy the control).
 struct UndoRecord {
     enum class Kind { Replace, Attributes } kind = Kind::Replace;
     int index = 0;
     std::vector<RichItem> items;
     int count = 0;
-    ItemAttributes attributes;
+    RichItem attributes;
 };
 
 struct UndoStep {
@@ -179,7 +145,7 @@ struct RichViewEditorPrivate {
             rveditor::UndoRecord record;
             record.kind = rveditor::UndoRecord::Kind::Attributes;
             record.index = i;
-            record.attributes = rveditor::ItemAttributes::of(item);
+            record.attributes = item.attributes();
             step->records.push_back(std::move(record));
         }
         return item;
@@ -209,13 +175,15 @@ struct RichViewEditorPrivate {
 
 namespace rveditor {
 
-// Opens the undo step an editing operation records into and closes it again.
+// Opens the undo step an editing operation records into and closes it again. The operation's
+// changed items are collected from here on (d.dirty).
 class StepScope {
 public:
     StepScope(RichViewEditorPrivate& d, const QString& name) : m_d(d), m_nested(d.step != nullptr)
     {
         if (m_nested)
             return; // an operation inside another one records into the outer one's step
+        d.resetDirty();
         d.redo.clear();
         if (d.groupOpen && !d.undo.empty() && (d.groupMode || !d.groupUsed)) {
             d.groupUsed = true;

@@ -55,8 +55,8 @@ UndoStep applyStep(RichDocument& document, UndoStep step, const RVSelection& sel
         } else {
             RichItem& item = document.item(r.index);
             dirty.mark(r.index, r.index);
-            back.attributes = ItemAttributes::of(item);
-            r.attributes.applyTo(item);
+            back.attributes = item.attributes();
+            item.setAttributes(r.attributes);
         }
         inverse.records.push_back(std::move(back));
     }
@@ -78,34 +78,23 @@ QString RichViewEditor::undoName() const
     return {};
 }
 
-void RichViewEditor::undo()
-{
-    dropEmptySteps(d->undo);
-    if (d->undo.empty())
-        return;
-    UndoStep step = std::move(d->undo.back());
-    d->undo.pop_back();
-    d->groupOpen = false;
-    const RVSelection restore = step.selectionBefore;
-    d->resetDirty();
-    d->redo.push_back(applyStep(d->document, std::move(step), d->selection, d->dirty));
-    selectRange(restore.startItem, restore.startOffset, restore.endItem, restore.endOffset);
-    const auto [first, last] = d->takeDirty();
-    onItemsChanged(first, last);
-    change();
-}
+void RichViewEditor::undo() { takeStep(true); }
 
-void RichViewEditor::redo()
+void RichViewEditor::redo() { takeStep(false); }
+
+void RichViewEditor::takeStep(bool fromUndo)
 {
-    dropEmptySteps(d->redo);
-    if (d->redo.empty())
+    std::vector<UndoStep>& from = fromUndo ? d->undo : d->redo;
+    std::vector<UndoStep>& to = fromUndo ? d->redo : d->undo;
+    dropEmptySteps(from);
+    if (from.empty())
         return;
-    UndoStep step = std::move(d->redo.back());
-    d->redo.pop_back();
+    UndoStep step = std::move(from.back());
+    from.pop_back();
     d->groupOpen = false;
     const RVSelection restore = step.selectionBefore;
     d->resetDirty();
-    d->undo.push_back(applyStep(d->document, std::move(step), d->selection, d->dirty));
+    to.push_back(applyStep(d->document, std::move(step), d->selection, d->dirty));
     selectRange(restore.startItem, restore.startOffset, restore.endItem, restore.endOffset);
     const auto [first, last] = d->takeDirty();
     onItemsChanged(first, last);
