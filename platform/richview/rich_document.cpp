@@ -2,6 +2,9 @@
 
 #include "platform/richview/component_stream.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <cassert>
 
@@ -26,6 +29,19 @@ const std::vector<std::pair<QString, int>>& noIntProperties()
 }
 
 } // namespace
+
+std::shared_ptr<RichPicture> RichPicture::fromImage(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto picture = std::make_shared<RichPicture>();
+    picture->format = "png";
+    picture->data = png;
+    picture->size = image.size();
+    return picture;
+}
 
 RichItemLinks& RichItem::links()
 {

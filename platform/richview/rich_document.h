@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QImage;
 class RVStyle;
 
 // Style numbers of items that are not text (text items have a style number of 0 or more: a
@@ -38,6 +39,9 @@ struct RichPicture {
     QByteArray format; // "png", "jpeg", "emf", "wmf", "dib", "bmp"
     QByteArray data;
     QSize size;
+
+    // The image as a PNG picture shown at the image's size.
+    static std::shared_ptr<RichPicture> fromImage(const QImage& image);
 };
 
 class RichDocument;

@@ -196,18 +196,10 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
         const QImage image = qvariant_cast<QImage>(data.imageData());
         if (image.isNull())
             return;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        auto picture = std::make_shared<RichPicture>();
-        picture->format = "png";
-        picture->data = png;
-        picture->size = image.size();
         RichDocument document;
         RichItem item;
         item.styleNo = rvsPicture;
-        item.setPicture(std::move(picture));
+        item.setPicture(RichPicture::fromImage(image));
         document.append(std::move(item));
         insertOwnedFragment(std::move(document), m_style);
     }
