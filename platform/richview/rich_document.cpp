@@ -109,26 +109,6 @@ void RichItem::setIntProperty(const QString& name, int value)
     m_links->intProperties.emplace_back(name, value);
 }
 
-RichItem RichItem::attributes() const
-{
-    RichItem copy;
-    copy.setAttributes(*this);
-    return copy;
-}
-
-void RichItem::setAttributes(const RichItem& attributes)
-{
-    styleNo = attributes.styleNo;
-    text = attributes.text;
-    paraNo = attributes.paraNo;
-    paragraphStart = attributes.paragraphStart;
-    lineBreak = attributes.lineBreak;
-    vAlign = attributes.vAlign;
-    m_links = attributes.m_links ? std::make_unique<RichItemLinks>(*attributes.m_links) : nullptr;
-    listNo = attributes.listNo;
-    listLevel = attributes.listLevel;
-}
-
 RichItem RichItem::clone() const
 {
     RichItem copy = attributes();

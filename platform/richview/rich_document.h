@@ -112,6 +112,27 @@ private:
     std::unique_ptr<RichItemLinks> m_links; // null: no picture, jump target or properties
 };
 
+// Inline: every clone and every edit's undo record copies these fields.
+inline RichItem RichItem::attributes() const
+{
+    RichItem copy;
+    copy.setAttributes(*this);
+    return copy;
+}
+
+inline void RichItem::setAttributes(const RichItem& attributes)
+{
+    styleNo = attributes.styleNo;
+    text = attributes.text;
+    paraNo = attributes.paraNo;
+    paragraphStart = attributes.paragraphStart;
+    lineBreak = attributes.lineBreak;
+    vAlign = attributes.vAlign;
+    m_links = attributes.m_links ? std::make_unique<RichItemLinks>(*attributes.m_links) : nullptr;
+    listNo = attributes.listNo;
+    listLevel = attributes.listLevel;
+}
+
 // The content of a rich document editor: items numbered from 0, grouped into paragraphs. The
 // document does not own its style sheet. Storage is a gap buffer: item(i) is O(1), and inserting
 // or removing items costs the distance from the previous edit, so a run of edits that walks
