@@ -1,5 +1,6 @@
 #include "platform/richview/rich_document_rtf.h"
 
+#include "platform/richview/rich_document_rtf_shared.h"
 #include "platform/rtf/rtf_builder.h"
 #include "platform/rtf/rtf_event_source.h"
 #include "platform/rtf/rtf_reader.h"
@@ -27,20 +28,7 @@ namespace {
 // 96 dpi: 15 twips a pixel.
 int pixels(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
 
-RVUnderline underlineOf(RtfUnderline u)
-{
-    switch (u) {
-    case RtfUnderline::None: return RVUnderline::None;
-    case RtfUnderline::Single: return RVUnderline::Single;
-    case RtfUnderline::Double: return RVUnderline::Double;
-    case RtfUnderline::Thick: return RVUnderline::Thick;
-    case RtfUnderline::Dotted: return RVUnderline::Dotted;
-    case RtfUnderline::Dashed: return RVUnderline::Dashed;
-    case RtfUnderline::Wave: return RVUnderline::Wave;
-    case RtfUnderline::Words: return RVUnderline::Words;
-    }
-    return RVUnderline::None;
-}
+using rich_document_rtf_detail::underlineOf;
 
 TextStyle textStyleOf(const RtfCharFormat& f, bool jump)
 {

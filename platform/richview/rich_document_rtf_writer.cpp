@@ -1,5 +1,6 @@
 #include "platform/richview/rich_document_rtf.h"
 
+#include "platform/richview/rich_document_rtf_shared.h"
 #include "platform/rtf/rtf_writer.h"
 
 #include <algorithm>
@@ -51,16 +52,7 @@ void RichDocumentWriter::writeTextStyle(int styleNo)
         m_out.word("b");
     if (s.italic)
         m_out.word("i");
-    switch (s.underline) {
-    case RVUnderline::None: break;
-    case RVUnderline::Single: m_out.word("ul"); break;
-    case RVUnderline::Double: m_out.word("uldb"); break;
-    case RVUnderline::Thick: m_out.word("ulth"); break;
-    case RVUnderline::Dotted: m_out.word("uld"); break;
-    case RVUnderline::Dashed: m_out.word("uldash"); break;
-    case RVUnderline::Wave: m_out.word("ulwave"); break;
-    case RVUnderline::Words: m_out.word("ulw"); break;
-    }
+    m_out.underline(rich_document_rtf_detail::rtfUnderlineOf(s.underline));
     if (s.strikeOut)
         m_out.word("strike");
     if (s.allCaps)
@@ -125,13 +117,7 @@ void RichDocumentWriter::writeParagraphStart(int paraNo, int level, const RichIt
             m_usedLists.resize(static_cast<std::size_t>(marker->listNo) + 1, false);
         m_usedLists[static_cast<std::size_t>(marker->listNo)] = true;
     }
-    m_out.word("pard");
-    m_out.word("plain");
-    if (level > 0) {
-        m_out.word("intbl");
-        if (level > 1)
-            m_out.word("itap", level);
-    }
+    m_out.paragraphStart(level);
     if (paraNo >= 0 && paraNo < m_style.paraStyles.size()) {
         const ParaStyle& p = m_style.paraStyles[paraNo];
         switch (p.alignment) {
@@ -188,11 +174,7 @@ void RichDocumentWriter::writeTable(const RichTable& table, int level)
         int right = 0;
         for (const RichTableCell& cell : row) {
             if (table.borderWidth > 0)
-                for (const char* side : {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}) {
-                    m_out.word(side);
-                    m_out.word("brdrs");
-                    m_out.word("brdrw", twips(table.borderWidth));
-                }
+                m_out.cellBorders(twips(table.borderWidth));
             right += cell.width > 0 ? twips(cell.width) : 1440 * std::max(1, cell.colSpan);
             m_out.word("cellx", right);
         }
@@ -205,21 +187,10 @@ void RichDocumentWriter::writeTable(const RichTable& table, int level)
             if (cell.document && cell.document->itemCount() > 0) {
                 writeDocument(*cell.document, level, ending);
             } else {
-                m_out.word("pard");
-                m_out.word("intbl");
-                if (level > 1)
-                    m_out.word("itap", level);
-                m_out.word(ending);
+                m_out.emptyCell(level);
             }
         }
-        if (level == 1) {
-            m_out.word("row");
-        } else {
-            m_out.raw("{\\*\\nesttableprops");
-            rowDefinition(row);
-            m_out.word("nestrow");
-            m_out.raw("}{\\nonesttables\\par}");
-        }
+        m_out.rowEnd(level, [&] { rowDefinition(row); });
     }
     m_out.newline();
 }
@@ -239,11 +210,7 @@ void RichDocumentWriter::writeDocument(const RichDocument& document, int level, 
             writeTable(*first.table, level + 1);
             if (last && level > 0) {
                 // a cell that ends with a table still needs its own cell end
-                m_out.word("pard");
-                m_out.word("intbl");
-                if (level > 1)
-                    m_out.word("itap", level);
-                m_out.word(lastEnding);
+                m_out.emptyCell(level);
             }
             i = end;
             continue;

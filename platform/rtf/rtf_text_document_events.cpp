@@ -267,24 +267,7 @@ void EventSink::textFormat(int formatIndex, const QTextCharFormat& cf)
     f.fontSize = fs > 0 ? std::min(fs, 3276) : 24;
     f.bold = cf.fontWeight() >= QFont::DemiBold;
     f.italic = cf.fontItalic();
-    if (cf.hasProperty(kUnderlineKindProperty)) {
-        switch (static_cast<RtfUnderline>(cf.intProperty(kUnderlineKindProperty))) {
-        case RtfUnderline::Double: f.underline = RtfUnderline::Double; break;
-        case RtfUnderline::Thick: f.underline = RtfUnderline::Thick; break;
-        case RtfUnderline::Dotted: f.underline = RtfUnderline::Dotted; break;
-        case RtfUnderline::Dashed: f.underline = RtfUnderline::Dashed; break;
-        case RtfUnderline::Wave: f.underline = RtfUnderline::Wave; break;
-        case RtfUnderline::Words: f.underline = RtfUnderline::Words; break;
-        default: f.underline = RtfUnderline::Single; break;
-        }
-    } else if (cf.underlineStyle() != QTextCharFormat::NoUnderline || cf.fontUnderline()) {
-        switch (cf.underlineStyle()) {
-        case QTextCharFormat::DotLine: f.underline = RtfUnderline::Dotted; break;
-        case QTextCharFormat::DashUnderline: f.underline = RtfUnderline::Dashed; break;
-        case QTextCharFormat::WaveUnderline: f.underline = RtfUnderline::Wave; break;
-        default: f.underline = RtfUnderline::Single; break;
-        }
-    }
+    f.underline = Walk::underlineOf(cf);
     f.strike = cf.fontStrikeOut();
     f.caps = cf.fontCapitalization() == QFont::AllUppercase;
     f.smallCaps = !f.caps && cf.fontCapitalization() == QFont::SmallCaps;

@@ -357,3 +357,27 @@ void RtfTextDocumentWalk::walk(const QTextDocument& document, Sink& sink)
     Walker walker(document, sink);
     walker.run();
 }
+
+RtfUnderline RtfTextDocumentWalk::underlineOf(const QTextCharFormat& f)
+{
+    if (f.hasProperty(kUnderlineKindProperty)) {
+        switch (static_cast<RtfUnderline>(f.intProperty(kUnderlineKindProperty))) {
+        case RtfUnderline::Double: return RtfUnderline::Double;
+        case RtfUnderline::Thick: return RtfUnderline::Thick;
+        case RtfUnderline::Dotted: return RtfUnderline::Dotted;
+        case RtfUnderline::Dashed: return RtfUnderline::Dashed;
+        case RtfUnderline::Wave: return RtfUnderline::Wave;
+        case RtfUnderline::Words: return RtfUnderline::Words;
+        default: return RtfUnderline::Single;
+        }
+    }
+    if (f.underlineStyle() != QTextCharFormat::NoUnderline || f.fontUnderline()) {
+        switch (f.underlineStyle()) {
+        case QTextCharFormat::DotLine: return RtfUnderline::Dotted;
+        case QTextCharFormat::DashUnderline: return RtfUnderline::Dashed;
+        case QTextCharFormat::WaveUnderline: return RtfUnderline::Wave;
+        default: return RtfUnderline::Single;
+        }
+    }
+    return RtfUnderline::None;
+}

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+enum class RtfUnderline : unsigned char;
 class QTextBlockFormat;
 class QTextCharFormat;
 class QTextDocument;
@@ -117,4 +118,7 @@ public:
     };
 
     static void walk(const QTextDocument& document, Sink& sink);
+
+    // The underline a text format is written with: the kind the builder kept, else Qt's style.
+    static RtfUnderline underlineOf(const QTextCharFormat& format);
 };
