@@ -1,6 +1,7 @@
 #include "platform/ole/emf_player.h"
 
 #include "platform/ole/ole_picture.h"
+#include "platform/ole/ole_test_objects.h"
 
 #include <QImage>
 #include <QPainter>
@@ -82,14 +83,7 @@ QByteArray formulaEmf()
 
 QImage render(const QByteArray& emf, QSize size, bool* played = nullptr)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const bool ok = EmfPlayer::play(emf, painter, QRect(QPoint(0, 0), size));
-    painter.end();
-    if (played)
-        *played = ok;
-    return image;
+    return oletest::renderedMetafile(&EmfPlayer::play, emf, size, played);
 }
 
 } // namespace

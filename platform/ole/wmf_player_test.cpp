@@ -12,14 +12,7 @@ namespace {
 
 QImage render(const QByteArray& wmf, QSize size, bool* played = nullptr)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const bool ok = WmfPlayer::play(wmf, painter, QRect(QPoint(0, 0), size));
-    painter.end();
-    if (played)
-        *played = ok;
-    return image;
+    return oletest::renderedMetafile(&WmfPlayer::play, wmf, size, played);
 }
 
 int countDark(const QImage& image)
