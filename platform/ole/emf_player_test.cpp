@@ -95,11 +95,7 @@ TEST(EmfPlayerTest, BoundsAreMappedIntoTheTargetAndTextIsDrawn)
     ASSERT_TRUE(played);
     EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::yellow));
     EXPECT_EQ(QColor(image.pixel(48, 23)), QColor(Qt::yellow));
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
-    EXPECT_GT(dark, 3);
+    EXPECT_GT(oletest::darkPixels(image), 3);
 
     OlePicture picture{"emf", formulaEmf(), QSize(50, 25)};
     QImage viaPicture(50, 25, QImage::Format_RGB32);

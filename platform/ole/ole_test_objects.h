@@ -169,6 +169,17 @@ QImage renderedMetafile(Play play, const QByteArray& bytes, QSize size, bool* pl
     return image;
 }
 
+// How many pixels of the image are dark, as drawn text makes them.
+inline int darkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++dark;
+    return dark;
+}
+
 inline OleClipboardObject equationObject(const QByteArray& native = QByteArray("formula x^2"))
 {
     OleClipboardObject object;

@@ -15,16 +15,6 @@ QImage render(const QByteArray& wmf, QSize size, bool* played = nullptr)
     return oletest::renderedMetafile(&WmfPlayer::play, wmf, size, played);
 }
 
-int countDark(const QImage& image)
-{
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 100)
-                ++dark;
-    return dark;
-}
-
 } // namespace
 
 TEST(WmfPlayerTest, FormulaMetafileIsMappedIntoTheTarget)
@@ -36,7 +26,7 @@ TEST(WmfPlayerTest, FormulaMetafileIsMappedIntoTheTarget)
     EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::yellow));
     EXPECT_EQ(QColor(image.pixel(94, 38)), QColor(Qt::yellow));
     // The text draws dark pixels.
-    EXPECT_GT(countDark(image), 5);
+    EXPECT_GT(oletest::darkPixels(image), 5);
 
     OlePicture picture{"wmf", oletest::formulaMetafile(Qt::cyan), QSize(96, 40)};
     QImage viaPicture(96, 40, QImage::Format_RGB32);
