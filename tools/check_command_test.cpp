@@ -7,6 +7,7 @@
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/widget/rich_view_edit.h"
 #include "platform/ui/scripted_ui.h"
+#include "tools/captured_cli_run.h"
 #include "tools/cli_command.h"
 #include "tools/document_check.h"
 
@@ -58,7 +59,7 @@ const QString kOrder = QStringLiteral("Fehler: Die Reihenfolge von Aufgabe und L
                                       "Bitte pr\u00fcfen und neu starten.");
 
 // Runs the check in a plain scratch folder (no Lehrpult installation: the check needs none).
-class CheckCommandTest : public ::testing::Test {
+class CheckCommandTest : public ::testing::Test, protected CapturedCliRun {
 protected:
     void SetUp() override
     {
@@ -74,15 +75,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return name;
-    }
-
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        CliCommand command([this](const QString& line) { out.append(line); },
-            [this](const QString& line) { err.append(line); });
-        return command.run(arguments);
     }
 
     QJsonObject report(const QString& document, int& status)
@@ -101,9 +93,6 @@ protected:
         names.sort();
         return names;
     }
-
-    QStringList out;
-    QStringList err;
 
 private:
     QTemporaryDir m_root;

@@ -2,7 +2,7 @@
 // native data is a compound file, shown by a metafile. The export file carries each object as
 // a container whose storage holds every stream of the source's native data byte for byte, and
 // the metafile as its presentation stream.
-#include "tools/cli_command.h"
+#include "tools/captured_cli_run.h"
 
 #include "platform/ole/compound_file.h"
 #include "platform/ole/ole_test_objects.h"
@@ -43,21 +43,15 @@ QStringList exportAndInspect(const QByteArray& body)
     document.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + body + "}");
     document.close();
 
-    QStringList out, err;
-    const auto run = [&](const QStringList& arguments) {
-        out.clear();
-        err.clear();
-        CliCommand command([&](const QString& line) { out.append(line); }, [&](const QString& line) { err.append(line); });
-        return command.run(arguments);
-    };
+    CapturedCliRun cli;
     const QString target = base + QStringLiteral("/export_import/formeln.xml");
-    EXPECT_EQ(run({QStringLiteral("export"), QStringLiteral("formeln.rtf"), QStringLiteral("--user"), QStringLiteral("Anna"),
+    EXPECT_EQ(cli.run({QStringLiteral("export"), QStringLiteral("formeln.rtf"), QStringLiteral("--user"), QStringLiteral("Anna"),
                   QStringLiteral("--subject"), QStringLiteral("Mathe"), QStringLiteral("--out"), target}),
         0)
-        << err.join(u'\n').toStdString();
-    EXPECT_EQ(run({QStringLiteral("inspect"), target}), 0) << err.join(u'\n').toStdString();
+        << cli.err.join(u'\n').toStdString();
+    EXPECT_EQ(cli.run({QStringLiteral("inspect"), target}), 0) << cli.err.join(u'\n').toStdString();
     QDir::setCurrent(previous);
-    return out;
+    return cli.out;
 }
 
 } // namespace
