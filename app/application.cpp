@@ -4,6 +4,7 @@
 #include "app/tform2.h"
 #include "help/qoba_help_unit.h"
 #include "olecontainer/tolecontainer.h"
+#include "platform/system/time_zone.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/qt_application.h"
 #include "platform/ui/qt_ui.h"

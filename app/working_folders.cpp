@@ -1,9 +1,9 @@
 #include "app/working_folders.h"
 
+#include "platform/system/same_file.h"
+
 #include <QDir>
 #include <QFile>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -41,11 +41,7 @@ QString currentFolderAsStarted(const QByteArray& pwd, const QString& resolved)
     if (!pwd.startsWith('/'))
         return QDir::toNativeSeparators(resolved);
     const QString named = QDir::cleanPath(QFile::decodeName(pwd));
-    struct stat hereStat {};
-    struct stat namedStat {};
-    if (::stat(QFile::encodeName(resolved).constData(), &hereStat) != 0
-        || ::stat(QFile::encodeName(named).constData(), &namedStat) != 0 || hereStat.st_dev != namedStat.st_dev
-        || hereStat.st_ino != namedStat.st_ino)
+    if (!isSameFile(resolved, named))
         return QDir::toNativeSeparators(resolved);
     return QDir::toNativeSeparators(named);
 }

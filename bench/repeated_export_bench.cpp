@@ -14,6 +14,7 @@
 #include "help/qoba_help_unit.h"
 #include "platform/ole/ole_object.h"
 #include "platform/richedit/rich_edit.h"
+#include "platform/system/time_zone.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/default_error_handling.h"
 #include "platform/ui/scripted_ui.h"

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "launcher/lehrpult_launcher.h"
+#include "platform/system/process.h"
 #include "platform/ui/qt_ui.h"
 
 #include <QApplication>
@@ -8,10 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -75,10 +73,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // Pultimp takes the launcher's place, so that the desktop sees the program it started.
-    const QByteArray path = QFile::encodeName(program);
-    char* const programArguments[] = {const_cast<char*>(path.constData()), nullptr};
-    ::execv(path.constData(), programArguments);
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const QString reason = runInPlaceOfThisProcess(program);
     ui.showMessage(QStringLiteral("Pultimp kann nicht gestartet werden: %1").arg(reason));
     return 2;
 }

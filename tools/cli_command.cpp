@@ -1,7 +1,7 @@
 #include "tools/cli_command.h"
 
+#include "app/application.h"
 #include "app/tform1.h"
-#include "app/tform2.h"
 #include "help/qoba_help_unit.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/ui/default_error_handling.h"
@@ -195,11 +195,10 @@ int CliCommand::runExport(const QStringList& arguments)
     helpSetup.ui = &ui;
     helpSetup.unloadDelayMs = 0; // no window is ever shown, so no help window can be closing
     const QOBAHelpUnit::Running helpUnit(std::move(helpSetup));
+    // The windows as the program makes them, never shown.
     const SystemClock clock;
-    auto form1 = std::make_unique<TForm1>(ui, clock);
-    Form1 = form1.get();
-    auto form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
+    const Application application(ui, clock);
+    TForm1* const form1 = &application.form1();
 
     // Each end of the run, from here on, goes through the finisher with the forms still alive.
     const auto finish = [this](int status) {

@@ -1,10 +1,10 @@
-#include "platform/ui/date_time.h"
+#include "platform/system/process.h"
+#include "platform/system/time_zone.h"
 #include "tools/cli_command.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     command.setFinisher([](int status) {
         std::fflush(stdout);
         std::fflush(stderr);
-        std::_Exit(status);
+        endProcessAtOnce(status);
     });
     const int status = command.run(arguments);
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "platform/dataset/whole_file_writer.h"
 
+#include "platform/system/replacing_rename.h"
 #include "platform/ui/platform_error.h"
 
 #include <QFile>
@@ -153,31 +154,6 @@ void writeInPlace(Descriptor& file, bool regular, const QString& path, const Who
     produceInto(file.get(), path, produce);
     if (const int error = file.close())
         cannotWrite(path, error);
-}
-
-using RenameCall = int (*)(const char*, const char*);
-
-// Gives `from` the name `to`, replacing the file of that name; 0 or the errno of the call that
-// failed. Where the platform's rename replaces, that is one step, and a crash leaves either
-// file under the name. Where it refuses an existing target (Windows' rename does), the old file
-// first steps aside under `aside`, the new one takes the name and the old one goes: a crash
-// between those steps leaves the old file complete under `aside` and the new one complete under
-// `from`, never a part of either; the next save of the file writes it anew and removes both.
-int replacingRename(const QByteArray& from, const QByteArray& to, const QByteArray& aside, RenameCall rename)
-{
-    if (rename(from.constData(), to.constData()) == 0)
-        return 0;
-    if (errno != EEXIST && errno != EACCES)
-        return errno;
-    ::unlink(aside.constData());
-    if (rename(to.constData(), aside.constData()) != 0)
-        return errno;
-    if (rename(from.constData(), to.constData()) != 0) {
-        const int error = errno;
-        rename(aside.constData(), to.constData());
-        return error;
-    }
-    return 0;
 }
 
 } // namespace

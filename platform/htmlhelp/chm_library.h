@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/system/shared_library.h"
+
 #include <chm_lib.h>
 
 #include <memory>
+#include <utility>
 
-// chmlib, loaded at run time through the system's library search (dlopen by its soname), so
+// chmlib, loaded at run time through the system's library search (SharedLibrary), so
 // that the program starts without it and the help is merely unavailable. Only the entry points
 // the help window needs are looked up; a library that lacks one of them counts as not loaded.
 // The library stays loaded as long as any ChmLibrary reference (or archive opened through it)
@@ -16,7 +19,6 @@ public:
     // nullptr when the library cannot be loaded or lacks an entry point.
     static std::shared_ptr<ChmLibrary> load(const char* soname = kSoname);
 
-    ~ChmLibrary();
     ChmLibrary(const ChmLibrary&) = delete;
     ChmLibrary& operator=(const ChmLibrary&) = delete;
 
@@ -33,6 +35,6 @@ public:
     EnumerateFn enumerate = nullptr;
 
 private:
-    explicit ChmLibrary(void* handle) : m_handle(handle) {}
-    void* m_handle = nullptr;
+    explicit ChmLibrary(std::unique_ptr<SharedLibrary> library) : m_library(std::move(library)) {}
+    std::unique_ptr<SharedLibrary> m_library;
 };

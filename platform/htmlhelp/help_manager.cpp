@@ -11,6 +11,37 @@
 
 #include <algorithm>
 
+namespace {
+
+// The viewer that is to answer of those that offer to: the only one, or of several the one the
+// selector picks from a line per registered viewer (empty for those that do not offer; without
+// a selector the first). nullptr when none offers or the selector picks none that does.
+template <typename Offers, typename Line, typename Select>
+std::shared_ptr<CustomHelpViewer> chooseViewer(std::vector<std::shared_ptr<CustomHelpViewer>> entries,
+                                               HelpSelector* selector, Offers offers, Line line, Select select)
+{
+    QStringList lines;
+    std::vector<size_t> offering;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool offered = entries[i] && offers(*entries[i]);
+        lines.append(offered ? line(*entries[i]) : QString());
+        if (offered)
+            offering.push_back(i);
+    }
+    if (offering.empty())
+        return nullptr;
+    size_t chosen = offering.front();
+    if (offering.size() > 1 && selector) {
+        const int index = select(*selector, lines);
+        if (index < 0 || std::find(offering.begin(), offering.end(), static_cast<size_t>(index)) == offering.end())
+            return nullptr;
+        chosen = static_cast<size_t>(index);
+    }
+    return entries[chosen];
+}
+
+} // namespace
+
 HelpManager::HelpManager() : m_winHelp(std::make_shared<WinHelpViewer>())
 {
     m_winHelp->setManager(registerViewer(m_winHelp));
@@ -86,48 +117,22 @@ void HelpManager::showContextHelp(int contextId, const QString& helpFile)
 
 void HelpManager::showHelp(const QString& keyword, const QString&)
 {
-    QStringList lines;
-    std::vector<size_t> offering;
-    const std::vector<std::shared_ptr<CustomHelpViewer>> entries = m_viewers;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const bool offers = entries[i] && entries[i]->understandsKeyword(keyword) > 0;
-        lines.append(offers ? entries[i]->helpStrings(keyword).join(QStringLiteral(", ")) : QString());
-        if (offers)
-            offering.push_back(i);
-    }
-    if (offering.empty())
-        return;
-    size_t chosen = offering.front();
-    if (offering.size() > 1 && m_selector) {
-        const int index = m_selector->selectKeyword(lines);
-        if (index < 0 || std::find(offering.begin(), offering.end(), static_cast<size_t>(index)) == offering.end())
-            return;
-        chosen = static_cast<size_t>(index);
-    }
-    entries[chosen]->showHelp(keyword);
+    const std::shared_ptr<CustomHelpViewer> chosen = chooseViewer(
+        m_viewers, m_selector.get(), [&](CustomHelpViewer& viewer) { return viewer.understandsKeyword(keyword) > 0; },
+        [&](CustomHelpViewer& viewer) { return viewer.helpStrings(keyword).join(QStringLiteral(", ")); },
+        [](HelpSelector& selector, const QStringList& lines) { return selector.selectKeyword(lines); });
+    if (chosen)
+        chosen->showHelp(keyword);
 }
 
 void HelpManager::showTableOfContents()
 {
-    QStringList lines;
-    std::vector<size_t> offering;
-    const std::vector<std::shared_ptr<CustomHelpViewer>> entries = m_viewers;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const bool offers = entries[i] && entries[i]->canShowTableOfContents();
-        lines.append(offers ? entries[i]->viewerName() : QString());
-        if (offers)
-            offering.push_back(i);
-    }
-    if (offering.empty())
-        return;
-    size_t chosen = offering.front();
-    if (offering.size() > 1 && m_selector) {
-        const int index = m_selector->tableOfContents(lines);
-        if (index < 0 || std::find(offering.begin(), offering.end(), static_cast<size_t>(index)) == offering.end())
-            return;
-        chosen = static_cast<size_t>(index);
-    }
-    entries[chosen]->showTableOfContents();
+    const std::shared_ptr<CustomHelpViewer> chosen = chooseViewer(
+        m_viewers, m_selector.get(), [](CustomHelpViewer& viewer) { return viewer.canShowTableOfContents(); },
+        [](CustomHelpViewer& viewer) { return viewer.viewerName(); },
+        [](HelpSelector& selector, const QStringList& lines) { return selector.tableOfContents(lines); });
+    if (chosen)
+        chosen->showTableOfContents();
 }
 
 bool HelpManager::helpCommand(unsigned command, quintptr data)

@@ -49,16 +49,6 @@ private:
     QString m_name;
 };
 
-class DecliningTester : public WinHelpTester {
-public:
-    bool canShowALink(const QString&, const QString&) override { return false; }
-    bool canShowTopic(const QString&, const QString&) override { return false; }
-    bool canShowContext(int, const QString&) override { return false; }
-    QStringList helpStrings(const QString&) override { return {}; }
-    QString helpPath() override { return {}; }
-    QString defaultHelpFile() override { return {}; }
-};
-
 class FixedSelector : public HelpSelector {
 public:
     explicit FixedSelector(int answer) : m_answer(answer) {}
@@ -108,7 +98,7 @@ TEST(HelpManager, TopicsAndContextsGoToTheFirstViewerThatUnderstandsThem)
     EXPECT_TRUE(viewer->calls.isEmpty());
 
     // A tester that says no makes it step aside.
-    manager.winHelpViewer().setTester(std::make_shared<DecliningTester>());
+    manager.winHelpViewer().setTester(std::make_shared<DecliningWinHelpTester>());
     manager.setHelpFile("app.hlp");
     manager.showTopicHelp("Pultimp.htm", QString());
     manager.showContextHelp(1000, QString());
@@ -124,7 +114,7 @@ TEST(HelpManager, TopicsAndContextsGoToTheFirstViewerThatUnderstandsThem)
 TEST(HelpManager, SeveralKeywordViewersAreChosenByTheSelector)
 {
     HelpManager manager;
-    manager.winHelpViewer().setTester(std::make_shared<DecliningTester>());
+    manager.winHelpViewer().setTester(std::make_shared<DecliningWinHelpTester>());
     auto first = std::make_shared<NotingViewer>("A");
     auto second = std::make_shared<NotingViewer>("B");
     manager.registerViewer(first);

@@ -16,3 +16,14 @@ public:
     virtual QString helpPath() = 0;
     virtual QString defaultHelpFile() = 0;
 };
+
+// The tester that says no to everything.
+class DecliningWinHelpTester : public WinHelpTester {
+public:
+    bool canShowALink(const QString&, const QString&) override { return false; }
+    bool canShowTopic(const QString&, const QString&) override { return false; }
+    bool canShowContext(int, const QString&) override { return false; }
+    QStringList helpStrings(const QString&) override { return {}; }
+    QString helpPath() override { return {}; }
+    QString defaultHelpFile() override { return {}; }
+};

@@ -4,6 +4,7 @@
 #include "platform/rtf/rtf_event_source.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_writer.h"
+#include "platform/system/memory_advice.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -15,10 +16,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -201,19 +198,9 @@ public:
     {
         std::vector<RichItem>& items = m_contexts.front().items;
         items.reserve(n);
-#if defined(MADV_HUGEPAGE)
         // The item vector of a long document is megabytes that are written once, front to
         // back: in large pages the first reading does not stop at every 4 KB for the kernel.
-        const std::size_t bytes = items.capacity() * sizeof(RichItem);
-        constexpr std::size_t kLarge = std::size_t(2) << 20;
-        if (bytes >= 2 * kLarge) {
-            const auto begin = reinterpret_cast<std::uintptr_t>(items.data());
-            const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
-            const std::uintptr_t last = (begin + bytes) & ~(kLarge - 1);
-            if (last > first)
-                madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-        }
-#endif
+        adviseLargePages(items.data(), items.capacity() * sizeof(RichItem));
     }
 
     // Hands the items read to the top document (call once, after reading).

@@ -6,7 +6,7 @@
 
 // A Windows code page as RtfReader decodes it: a table for the single bytes and, for the
 // double-byte pages (932, 936, 949, 950, 1361), lead-byte flags and a table of byte pairs.
-// Tables are made once per process from the C library's iconv (Windows-1252 from the program's
+// Tables are made once per process by the system's CodePageDecoder (Windows-1252 from the program's
 // own table, Windows1252) and shared; lookups are plain
 // array reads. Bytes the page does not define decode as U+FFFD (pairs) or as the byte's own
 // Latin-1 character (single bytes), so nothing is dropped.

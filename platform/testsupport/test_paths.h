@@ -7,30 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#ifndef PULTIMP_DEFAULT_SAMPLES_DIR
+#define PULTIMP_DEFAULT_SAMPLES_DIR "../shared/samples"
+#endif
+#ifndef PULTIMP_DEFAULT_SOURCE_DIR
+#define PULTIMP_DEFAULT_SOURCE_DIR "."
+#endif
+
 // Paths that tests may read: the real-world samples beside the project and the project's own
 // source tree. Both come from the build (ctest sets them); the fallbacks serve a test binary
 // started by hand from the build folder.
 namespace testpaths {
 
-inline QString samplesDir()
+// The path the environment variable names, else the build's default.
+inline QString configuredPath(const char* variable, const char* fallback)
 {
-    const QString fromEnv = qEnvironmentVariable("PULTIMP_SAMPLES");
-#ifdef PULTIMP_DEFAULT_SAMPLES_DIR
-    return fromEnv.isEmpty() ? QStringLiteral(PULTIMP_DEFAULT_SAMPLES_DIR) : fromEnv;
-#else
-    return fromEnv.isEmpty() ? QStringLiteral("../shared/samples") : fromEnv;
-#endif
+    const QString fromEnv = qEnvironmentVariable(variable);
+    return fromEnv.isEmpty() ? QString::fromUtf8(fallback) : fromEnv;
 }
 
-inline QString sourceDir()
-{
-    const QString fromEnv = qEnvironmentVariable("PULTIMP_SOURCE_DIR");
-#ifdef PULTIMP_DEFAULT_SOURCE_DIR
-    return fromEnv.isEmpty() ? QStringLiteral(PULTIMP_DEFAULT_SOURCE_DIR) : fromEnv;
-#else
-    return fromEnv.isEmpty() ? QStringLiteral(".") : fromEnv;
-#endif
-}
+inline QString samplesDir() { return configuredPath("PULTIMP_SAMPLES", PULTIMP_DEFAULT_SAMPLES_DIR); }
+
+inline QString sourceDir() { return configuredPath("PULTIMP_SOURCE_DIR", PULTIMP_DEFAULT_SOURCE_DIR); }
 
 inline QString rtfSample(const QString& name) { return samplesDir() + QStringLiteral("/rtf/") + name; }
 

@@ -2,7 +2,6 @@
 
 #include "platform/ui/platform_error.h"
 
-#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
@@ -155,12 +154,4 @@ TDateTime textToDateTime(const QString& text, const DateTimeFormats& formats)
 TDateTime convertThroughText(TDateTime value, const DateTimeFormats& formats)
 {
     return textToDateTime(dateTimeToText(value, formats), formats);
-}
-
-void pinSystemTimeZone()
-{
-    static const char kSystemZone[] = "/etc/localtime";
-    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QString::fromLatin1(kSystemZone)))
-        return;
-    qputenv("TZ", QByteArray(":") + kSystemZone);
 }

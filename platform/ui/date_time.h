@@ -41,11 +41,6 @@ public:
     virtual QDateTime now() const = 0; // local time
 };
 
-// Names the system's time zone file in TZ when TZ is not set, before any thread starts. The C
-// library looks at that file again at every local time conversion while TZ is unset (a file
-// system call per reading of the clock); named, it is read once. The zone is the same.
-void pinSystemTimeZone();
-
 class SystemClock : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }

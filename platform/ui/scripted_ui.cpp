@@ -50,19 +50,21 @@ bool ScriptedUi::confirm(const QString& text)
 
 bool ScriptedUi::executeOpenDialog(FileDialog& dialog)
 {
-    record(QStringLiteral("open: ") + dialog.filter);
-    lastOpenDialog = dialog;
-    const bool chosen = answerDialog(openAnswers, dialog);
-    lastOpenDialog.fileName = dialog.fileName;
-    return chosen;
+    return runDialog(QStringLiteral("open: "), openAnswers, dialog, lastOpenDialog);
 }
 
 bool ScriptedUi::executeSaveDialog(FileDialog& dialog)
 {
-    record(QStringLiteral("save: ") + dialog.filter);
-    lastSaveDialog = dialog;
-    const bool chosen = answerDialog(saveAnswers, dialog);
-    lastSaveDialog.fileName = dialog.fileName;
+    return runDialog(QStringLiteral("save: "), saveAnswers, dialog, lastSaveDialog);
+}
+
+bool ScriptedUi::runDialog(const QString& kind, std::deque<std::optional<QString>>& answers, FileDialog& dialog,
+                           FileDialog& last)
+{
+    record(kind + dialog.filter);
+    last = dialog;
+    const bool chosen = answerDialog(answers, dialog);
+    last.fileName = dialog.fileName;
     return chosen;
 }
 

@@ -46,5 +46,7 @@ public:
 
 private:
     void record(const QString& line);
+    // Records "<kind><filter>", answers the dialog from the queue and keeps its settings in last.
+    bool runDialog(const QString& kind, std::deque<std::optional<QString>>& answers, FileDialog& dialog, FileDialog& last);
     bool m_busy = false;
 };
