@@ -40,6 +40,17 @@ QString alpha(int n, bool upper)
     return out;
 }
 
+QString numberText(RVListKind kind, int number)
+{
+    switch (kind) {
+    case RVListKind::LowerAlpha: return alpha(number, false);
+    case RVListKind::UpperAlpha: return alpha(number, true);
+    case RVListKind::LowerRoman: return toRoman(number, false);
+    case RVListKind::UpperRoman: return toRoman(number, true);
+    default: return QString::number(number);
+    }
+}
+
 } // namespace
 
 QString listMarkerText(const RichDocument& document, const RVStyle& style, int itemNo)
@@ -53,36 +64,32 @@ QString listMarkerText(const RichDocument& document, const RVStyle& style, int i
     const ListLevel& level = list.levels[std::clamp(item.listLevel, 0, int(list.levels.size()) - 1)];
     if (level.kind == RVListKind::Bullet || level.kind == RVListKind::Picture)
         return level.bulletText;
-    int number = level.startFrom;
-    for (int i = itemNo - 1; i >= std::max(0, itemNo - kListLookBack); --i) {
+    // A level's format names the numbers of its own level and of the levels above it ("%1:s)"
+    // for "a)" on the second level, "%0:s.%1:s" for "2.1"): each is counted back to the
+    // nearest marker of a lower level, which is where the level above was counted last.
+    const int lastLevel = int(list.levels.size()) - 1;
+    const int ownLevel = std::clamp(item.listLevel, 0, lastLevel);
+    QList<int> numbers(ownLevel + 1);
+    for (int l = 0; l <= ownLevel; ++l)
+        numbers[l] = list.levels[l].startFrom;
+    int counting = ownLevel;
+    for (int i = itemNo - 1; i >= std::max(0, itemNo - kListLookBack) && counting >= 0; --i) {
         const RichItem& other = document.item(i);
         if (other.styleNo != rvsListMarker || other.listNo != item.listNo)
             continue;
-        if (other.listLevel < item.listLevel)
-            break;
-        if (other.listLevel == item.listLevel)
-            ++number;
-    }
-    QString numberText;
-    switch (level.kind) {
-    case RVListKind::LowerAlpha:
-        numberText = alpha(number, false);
-        break;
-    case RVListKind::UpperAlpha:
-        numberText = alpha(number, true);
-        break;
-    case RVListKind::LowerRoman:
-        numberText = toRoman(number, false);
-        break;
-    case RVListKind::UpperRoman:
-        numberText = toRoman(number, true);
-        break;
-    default:
-        numberText = QString::number(number);
-        break;
+        const int otherLevel = std::clamp(other.listLevel, 0, lastLevel);
+        if (otherLevel > counting)
+            continue;
+        if (otherLevel == counting) {
+            ++numbers[counting];
+            continue;
+        }
+        // A marker of a level above: the levels between it and the one counted start anew.
+        counting = otherLevel;
     }
     QString text = level.formatString;
-    text.replace(QLatin1String("%0:s"), numberText);
+    for (int l = ownLevel; l >= 0; --l)
+        text.replace(u'%' + QString::number(l) + QLatin1String(":s"), numberText(list.levels[l].kind, numbers[l]));
     return text;
 }
 

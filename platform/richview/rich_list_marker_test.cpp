@@ -1,0 +1,83 @@
+#include "platform/richview/rich_list_marker.h"
+
+#include "platform/richview/rich_document.h"
+#include "platform/richview/rv_style.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <string>
+
+namespace {
+
+ListLevel numbered(RVListKind kind, const QString& format, int startFrom = 1)
+{
+    ListLevel level;
+    level.kind = kind;
+    level.formatString = format;
+    level.startFrom = startFrom;
+    return level;
+}
+
+// One paragraph per entry: a marker of list `list` at `level`, then a word.
+struct Entry {
+    int list;
+    int level;
+};
+
+// The labels the markers show, one space between them.
+std::string labels(const RVStyle& style, const std::vector<Entry>& entries)
+{
+    RichDocument document;
+    std::vector<int> markers;
+    for (const Entry& entry : entries) {
+        RichItem marker;
+        marker.styleNo = rvsListMarker;
+        marker.listNo = entry.list;
+        marker.listLevel = entry.level;
+        markers.push_back(document.itemCount());
+        document.append(std::move(marker));
+        RichItem text;
+        text.paragraphStart = false;
+        text.text = QStringLiteral("Wort");
+        document.append(std::move(text));
+    }
+    QStringList out;
+    for (const int m : markers)
+        out << listMarkerText(document, style, m);
+    return out.join(u' ').toStdString();
+}
+
+} // namespace
+
+TEST(ListMarkerText, EachLevelNumbersItsOwnPlaceholderAndThoseAboveIt)
+{
+    RVStyle style;
+    ListStyle outline; // as Word and LibreOffice write it: "1.", then "a)", then "1.1.i"
+    outline.levels = {numbered(RVListKind::Decimal, QStringLiteral("%0:s.")),
+                      numbered(RVListKind::LowerAlpha, QStringLiteral("%1:s)")),
+                      numbered(RVListKind::LowerRoman, QStringLiteral("%0:s.%1:s.%2:s"))};
+    ListStyle other;
+    other.levels = {numbered(RVListKind::UpperRoman, QStringLiteral("%0:s"), 4)};
+    style.listStyles = {outline, other};
+
+    const struct {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* expected;
+    } cases[] = {
+        {"second level", {{0, 0}, {0, 1}, {0, 1}, {0, 0}, {0, 1}},
+         "1. a) b) 2. a)"},
+        {"third level names the numbers above it", {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 2}},
+         "1. 2. a) b) 2.b.i 2.b.ii"},
+        {"a level skipped starts at its start", {{0, 0}, {0, 2}}, "1. 1.a.i"},
+        {"another list between does not count", {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {0, 0}},
+         "1. IV a) V b) 2."},
+        {"a deeper level between does not count", {{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 0}},
+         "1. a) 1.a.i b) 2."},
+        {"level beyond the list's levels takes its last", {{1, 0}, {1, 3}}, "IV V"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(labels(style, c.entries), c.expected) << c.name;
+}
