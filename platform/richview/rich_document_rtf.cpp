@@ -107,6 +107,24 @@ ParaStyle paraStyleOf(const RtfParaFormat& p)
     }
     if (p.shading.isValid())
         s.background = p.shading;
+    for (const RtfTabStop& t : p.tabs) {
+        RVTabStop stop;
+        stop.position = pixels(t.position);
+        switch (t.kind) {
+        case RtfTabKind::Left: break;
+        case RtfTabKind::Right: stop.align = RVTabAlign::Right; break;
+        case RtfTabKind::Center: stop.align = RVTabAlign::Center; break;
+        case RtfTabKind::Decimal: stop.align = RVTabAlign::Decimal; break;
+        }
+        stop.leader = static_cast<RVTabLeader>(int(t.leader));
+        // Stops a few twips apart become one pixel: the later one holds, as in RTF.
+        if (stop.position <= 0)
+            continue;
+        if (!s.tabs.isEmpty() && s.tabs.back().position == stop.position)
+            s.tabs.back() = stop;
+        else
+            s.tabs.append(stop);
+    }
     return s;
 }
 
@@ -166,6 +184,7 @@ int closenessPara(const ParaStyle& a, const ParaStyle& b)
     score += a.firstIndent == b.firstIndent ? 2 : 0;
     score += a.spaceBefore == b.spaceBefore ? 1 : 0;
     score += a.spaceAfter == b.spaceAfter ? 1 : 0;
+    score += a.tabs == b.tabs ? 1 : 0;
     return score;
 }
 
@@ -492,7 +511,7 @@ private:
             && a.keepTogether == b.keepTogether && a.keepWithNext == b.keepWithNext
             && sameBorder(a.borderLeft, b.borderLeft) && sameBorder(a.borderTop, b.borderTop)
             && sameBorder(a.borderRight, b.borderRight) && sameBorder(a.borderBottom, b.borderBottom)
-            && sameColor(a.shading, b.shading) && a.styleName == b.styleName;
+            && sameColor(a.shading, b.shading) && a.styleName == b.styleName && a.tabs == b.tabs;
     }
 
     // Equality of formats, the cheap properties first: most formats that differ do so in bold,
@@ -697,6 +716,8 @@ private:
             put(key, b->color);
         }
         put(key, p.shading);
+        for (const RtfTabStop& t : p.tabs)
+            put(key, t.position * 64 + int(t.kind) * 8 + int(t.leader));
         return key;
     }
     std::vector<int> m_listNumbers;
@@ -727,6 +748,7 @@ private:
     void writeDocument(const RichDocument& document, int level, const char* lastEnding);
     void writeParagraphStart(int paraNo, int level, const RichItem* marker);
     void writeTextStyle(int styleNo);
+    void writeTabStops(const QList<RVTabStop>& tabs);
     void writeText(const RichItem& item);
     void writePicture(const RichPicture& picture);
     void writeTable(const RichTable& table, int level);
@@ -736,6 +758,21 @@ private:
     RtfWriter m_out;
     std::vector<bool> m_usedLists;
 };
+
+void RichDocumentWriter::writeTabStops(const QList<RVTabStop>& tabs)
+{
+    static const char* const kAligns[] = {nullptr, "tqr", "tqc", "tqdec"};
+    static const char* const kLeaders[] = {nullptr, "tldot", "tlhyph", "tlul", "tlth", "tleq"};
+    for (const RVTabStop& t : tabs) {
+        if (t.position <= 0)
+            continue;
+        if (const char* align = kAligns[std::clamp(int(t.align), 0, 3)])
+            m_out.word(align);
+        if (const char* leader = kLeaders[std::clamp(int(t.leader), 0, 5)])
+            m_out.word(leader);
+        m_out.word("tx", twips(std::min(t.position, RtfTabStop::kMaxPosition / 15)));
+    }
+}
 
 void RichDocumentWriter::writeTextStyle(int styleNo)
 {
@@ -857,6 +894,7 @@ void RichDocumentWriter::writeParagraphStart(int paraNo, int level, const RichIt
             m_out.word("keep");
         if (p.keepWithNext)
             m_out.word("keepn");
+        writeTabStops(p.tabs);
         static const char* const kSides[] = {"brdrl", "brdrt", "brdrr", "brdrb"};
         static const char* const kStyles[] = {"brdrnone", "brdrs", "brdrdb", "brdrth", "brdrdot", "brdrdash"};
         if (p.border.style > 0 && p.border.style <= 5) {

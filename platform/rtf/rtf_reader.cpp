@@ -64,7 +64,7 @@ enum class Cw : unsigned char {
     Shp, ShpInst, ShpRslt, ShpTxt, Sp, Sn, Sv, ShpLeft, ShpTop, ShpRight, ShpBottom, Do, DpTxbxText,
     MMath, MMathPict,
     // document
-    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U,
+    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, DefTab, Uc, U,
     // font and colour tables
     FCharset, Cpg, Red, Green, Blue,
     // character properties
@@ -74,7 +74,8 @@ enum class Cw : unsigned char {
     // paragraph properties
     Pard, S, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Keep, KeepN, PageBb, InTbl, Itap, Ls,
     Ilvl, BrdrT, BrdrB, BrdrL, BrdrR, Box, BrdrS, BrdrTh, BrdrDb, BrdrDot, BrdrDash, BrdrNone,
-    BrdrW, BrdrCf, BrSp, CbPat, ClBrdr, TrBrdr,
+    BrdrW, BrdrCf, BrSp, CbPat, ClBrdr, TrBrdr, Tx, Tb, TqR, TqC, TqDec, TlDot, TlHyph, TlUl, TlTh,
+    TlEq,
     // tables
     TRowD, CellX, Cell, Row, NestCell, NestRow, TrLeft, TrGaph, ClMgf, ClMrg, ClVmgf, ClVmrg,
     ClCbPat,
@@ -140,7 +141,7 @@ const std::vector<WordEntry>& wordTable()
             {"dptxbxtext", Cw::DpTxbxText}, {"mmath", Cw::MMath}, {"mmathPict", Cw::MMathPict},
             // document
             {"ansi", Cw::Ansi}, {"mac", Cw::Mac}, {"pc", Cw::Pc}, {"pca", Cw::Pca}, {"ansicpg", Cw::AnsiCpg},
-            {"deff", Cw::Deff}, {"uc", Cw::Uc}, {"u", Cw::U},
+            {"deff", Cw::Deff}, {"deftab", Cw::DefTab}, {"uc", Cw::Uc}, {"u", Cw::U},
             {"fcharset", Cw::FCharset}, {"cpg", Cw::Cpg}, {"red", Cw::Red}, {"green", Cw::Green},
             {"blue", Cw::Blue},
             // character properties
@@ -168,7 +169,9 @@ const std::vector<WordEntry>& wordTable()
             {"cbpat", Cw::CbPat}, {"clbrdrt", Cw::ClBrdr}, {"clbrdrb", Cw::ClBrdr}, {"clbrdrl", Cw::ClBrdr},
             {"clbrdrr", Cw::ClBrdr}, {"trbrdrt", Cw::TrBrdr}, {"trbrdrb", Cw::TrBrdr},
             {"trbrdrl", Cw::TrBrdr}, {"trbrdrr", Cw::TrBrdr}, {"trbrdrh", Cw::TrBrdr},
-            {"trbrdrv", Cw::TrBrdr},
+            {"trbrdrv", Cw::TrBrdr}, {"tx", Cw::Tx}, {"tb", Cw::Tb}, {"tqr", Cw::TqR}, {"tqc", Cw::TqC},
+            {"tqdec", Cw::TqDec}, {"tldot", Cw::TlDot}, {"tlmdot", Cw::TlDot}, {"tlhyph", Cw::TlHyph},
+            {"tlul", Cw::TlUl}, {"tlth", Cw::TlTh}, {"tleq", Cw::TlEq},
             // tables
             {"trowd", Cw::TRowD}, {"cellx", Cw::CellX}, {"cell", Cw::Cell}, {"row", Cw::Row},
             {"nestcell", Cw::NestCell}, {"nestrow", Cw::NestRow}, {"trleft", Cw::TrLeft},
@@ -380,6 +383,7 @@ struct State {
     unsigned chrSerial = 0;    // see Private::formatSerial
     RtfCharFormat chr;
     RtfParaFormat para;
+    RtfTabStop tab;            // kind and leader given for the next \tx, reset by \pard
 };
 
 struct Field {
@@ -534,6 +538,18 @@ RtfListKind kindOfNfc(int nfc)
 }
 
 } // namespace
+
+void addTabStop(QList<RtfTabStop>& stops, const RtfTabStop& stop)
+{
+    if (stop.position <= 0 || stop.position > RtfTabStop::kMaxPosition)
+        return;
+    auto at = std::lower_bound(stops.begin(), stops.end(), stop.position,
+        [](const RtfTabStop& t, int position) { return t.position < position; });
+    if (at != stops.end() && at->position == stop.position)
+        *at = stop;
+    else if (stops.size() < RtfTabStop::kMaxCount)
+        stops.insert(at, stop);
+}
 
 QSize RtfPicture::displaySize() const
 {
@@ -1290,6 +1306,10 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         }
         break;
     case Cw::Deff: defaultFont = param; break;
+    case Cw::DefTab:
+        if (hasParam && param > 0 && param <= RtfTabStop::kMaxPosition)
+            root.defaultTabWidth(param);
+        break;
     case Cw::Uc: s.uc = std::clamp(hasParam ? param : 1, 0, 16); break;
     case Cw::U: {
         int code = param;
@@ -1382,6 +1402,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     // --- paragraph properties ---
     case Cw::Pard:
         s.para = RtfParaFormat{};
+        s.tab = RtfTabStop{};
         s.inTable = false;
         s.itap = 0;
         break;
@@ -1464,6 +1485,20 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
             b->space = std::clamp(param, 0, 31680);
         break;
     case Cw::CbPat: s.para.shading = colorAt(param); break;
+    case Cw::Tx:
+        s.tab.position = lengthParam();
+        addTabStop(s.para.tabs, s.tab);
+        s.tab = RtfTabStop{};
+        break;
+    case Cw::Tb: s.tab = RtfTabStop{}; break; // a bar drawn at a position, no stop for text
+    case Cw::TqR: s.tab.kind = RtfTabKind::Right; break;
+    case Cw::TqC: s.tab.kind = RtfTabKind::Center; break;
+    case Cw::TqDec: s.tab.kind = RtfTabKind::Decimal; break;
+    case Cw::TlDot: s.tab.leader = RtfTabLeader::Dot; break;
+    case Cw::TlHyph: s.tab.leader = RtfTabLeader::Hyphen; break;
+    case Cw::TlUl: s.tab.leader = RtfTabLeader::Underline; break;
+    case Cw::TlTh: s.tab.leader = RtfTabLeader::ThickLine; break;
+    case Cw::TlEq: s.tab.leader = RtfTabLeader::Equal; break;
 
     // --- tables ---
     case Cw::TRowD:

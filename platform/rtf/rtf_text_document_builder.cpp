@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
@@ -103,6 +104,10 @@ QVariantList borderVariant(const RtfBorder& border)
 void RtfTextDocumentBuilder::read(QByteArrayView rtf, QTextDocument& document)
 {
     document.clear();
+    // Tab stops every half inch unless the document says otherwise, as word processors do.
+    QTextOption option = document.defaultTextOption();
+    option.setTabStopDistance(kRtfDefaultTabWidth / 15.0);
+    document.setDefaultTextOption(option);
     // A loaded document starts without undo history: none is kept while it is built.
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
@@ -237,7 +242,38 @@ QTextBlockFormat RtfTextDocumentBuilder::blockFormat(const RtfParaFormat& p)
                          borderVariant(p.borderBottom)});
     if (p.shading.isValid())
         b.setBackground(p.shading);
+    if (!p.tabs.isEmpty()) {
+        // RTF counts from the left margin, Qt from where the first line starts.
+        const int firstLineStart = p.leftIndent + p.firstIndent;
+        QList<QTextOption::Tab> tabs;
+        QVariantList leaders;
+        bool anyLeader = false;
+        tabs.reserve(p.tabs.size());
+        for (const RtfTabStop& t : p.tabs) {
+            QTextOption::TabType type = QTextOption::LeftTab;
+            QChar delimiter;
+            switch (t.kind) {
+            case RtfTabKind::Left: break;
+            case RtfTabKind::Right: type = QTextOption::RightTab; break;
+            case RtfTabKind::Center: type = QTextOption::CenterTab; break;
+            case RtfTabKind::Decimal: type = QTextOption::DelimiterTab; delimiter = QChar(kDecimalTabDelimiter); break;
+            }
+            tabs.append(QTextOption::Tab((t.position - firstLineStart) / 15.0, type, delimiter));
+            leaders.append(int(t.leader));
+            anyLeader = anyLeader || t.leader != RtfTabLeader::None;
+        }
+        b.setTabPositions(tabs);
+        if (anyLeader)
+            b.setProperty(kTabLeadersProperty, leaders);
+    }
     return b;
+}
+
+void RtfTextDocumentBuilder::defaultTabWidth(int twips)
+{
+    QTextOption option = m_document.defaultTextOption();
+    option.setTabStopDistance(twips / 15.0);
+    m_document.setDefaultTextOption(option);
 }
 
 void RtfTextDocumentBuilder::ensureBlock()
