@@ -5,6 +5,10 @@
 #include "platform/rtf/rtf_text_document_events.h"
 #include "platform/rtf/rtf_text_document_writer.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -132,6 +136,39 @@ TEST(RtfTabStops, TheSourceDocumentHoldsTheStopsInPixelsWithTheirLeaders)
     EXPECT_FALSE(document.lastBlock().blockFormat().hasProperty(kTabLeadersProperty));
 }
 
+// Qt counts stops from where the first line starts; a hanging indent adds the stop it makes
+// for the first tab, which the copy leaves out again.
+TEST(RtfTabStops, TheSourceDocumentCountsFromTheFirstLineAndStopsAtAHangingIndent)
+{
+    struct Case {
+        QByteArray paragraph;
+        QList<qreal> positions; // pixels from the first line's start
+        QString copied;         // as the copy roads give the stops back
+    } const cases[] = {
+        {R"(\li1080\fi-1080 1.\tab x)", {72}, ""},
+        {R"(\li1080\fi-1080\tx2160 1.\tab x\tab y)", {72, 144}, "L2160"},
+        {R"(\li1080\fi-1080\tx500 1.\tab x)", {500 / 15.0}, "L500"},
+        {R"(\li1080\fi-1080\tx1080 1.\tab x)", {72}, "L1080"},
+        {R"(\li720\fi360\tx1440 a\tab b)", {24}, "L1440"},
+        {R"(\fi-360 a\tab b)", {}, ""},
+    };
+    for (const Case& c : cases) {
+        const QByteArray rtf = "{\\rtf1\\pard" + c.paragraph + "\\par}";
+        QTextDocument document;
+        RtfTextDocumentBuilder::read(rtf, document);
+        QList<qreal> positions;
+        for (const QTextOption::Tab& t : document.begin().blockFormat().tabPositions())
+            positions << t.position;
+        ASSERT_EQ(positions.size(), c.positions.size()) << rtf.toStdString();
+        for (qsizetype i = 0; i < positions.size(); ++i)
+            EXPECT_NEAR(positions[i], c.positions[i], 1e-9) << rtf.toStdString();
+        EXPECT_EQ(describeParagraphs(readRtf(RtfTextDocumentWriter::write(document)).paras), c.copied) << rtf.toStdString();
+        ParagraphRecorder told;
+        RtfTextDocumentEvents::walk(document, told);
+        EXPECT_EQ(describeParagraphs(told.paras), c.copied) << rtf.toStdString();
+    }
+}
+
 TEST(RtfTabStops, BothCopyRoadsGiveTheStopsTheReaderGave)
 {
     const QByteArray rtf = R"({\rtf1\pard\tqr\tldot\tx9000\tx1440\tqdec\tlhyph\tx5000\tqc\tlul\tx3000\tlth\tx7000\tleq\tx8000 )"
@@ -145,6 +182,51 @@ TEST(RtfTabStops, BothCopyRoadsGiveTheStopsTheReaderGave)
     EXPECT_TRUE(written.contains(R"(\tqr\tldot\tx9000)")) << written.toStdString();
     EXPECT_EQ(describeParagraphs(readRtf(written).paras), expected);
 
+    ParagraphRecorder told;
+    RtfTextDocumentEvents::walk(document, told);
+    EXPECT_EQ(describeParagraphs(told.paras), expected);
+}
+
+TEST(RtfTabStops, ADocumentMadeByLibreOfficeKeepsItsStops)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "soffice is not on the PATH: documents made with LibreOffice are not tested";
+    // A worksheet line with a left, a centred, a decimal and a dotted right stop, then a
+    // paragraph without stops.
+    const QByteArray flat =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:automatic-styles>"
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties><style:tab-stops>"
+        "<style:tab-stop style:position=\"5cm\"/><style:tab-stop style:position=\"8cm\" style:type=\"center\"/>"
+        "<style:tab-stop style:position=\"11cm\" style:type=\"char\" style:char=\",\"/>"
+        "<style:tab-stop style:position=\"16cm\" style:type=\"right\" style:leader-style=\"dotted\" style:leader-text=\".\"/>"
+        "</style:tab-stops></style:paragraph-properties></style:style></office:automatic-styles><office:body><office:text>"
+        "<text:p text:style-name=\"P1\">Name:<text:tab/>Klasse:<text:tab/>12,5<text:tab/>Datum:</text:p><text:p>ohne</text:p>"
+        "</office:text></office:body></office:document>\n";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString source = scratch.filePath(QStringLiteral("blatt.fodt"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(flat);
+    file.close();
+    QProcess soffice;
+    soffice.start(office, {QStringLiteral("--headless"),
+                           QStringLiteral("-env:UserInstallation=file://") + scratch.filePath(QStringLiteral("profile")),
+                           QStringLiteral("--convert-to"), QStringLiteral("rtf"), QStringLiteral("--outdir"), scratch.path(), source});
+    ASSERT_TRUE(soffice.waitForFinished(120000));
+    QFile converted(scratch.filePath(QStringLiteral("blatt.rtf")));
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly)) << soffice.readAllStandardError().toStdString();
+    const QByteArray rtf = converted.readAll();
+
+    // 5, 8, 11 and 16 cm in twips, as LibreOffice rounds them.
+    const QString expected = "L2835 C4535 D6236 R9071.|";
+    EXPECT_EQ(describeParagraphs(readRtf(rtf).paras), expected);
+    QTextDocument document;
+    RtfTextDocumentBuilder::read(rtf, document);
+    EXPECT_EQ(describeParagraphs(readRtf(RtfTextDocumentWriter::write(document)).paras), expected);
     ParagraphRecorder told;
     RtfTextDocumentEvents::walk(document, told);
     EXPECT_EQ(describeParagraphs(told.paras), expected);

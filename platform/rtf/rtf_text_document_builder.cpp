@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -242,13 +243,17 @@ QTextBlockFormat RtfTextDocumentBuilder::blockFormat(const RtfParaFormat& p)
                          borderVariant(p.borderBottom)});
     if (p.shading.isValid())
         b.setBackground(p.shading);
-    if (!p.tabs.isEmpty()) {
-        // RTF counts from the left margin, Qt from where the first line starts.
-        const int firstLineStart = p.leftIndent + p.firstIndent;
+    // RTF counts from the left margin, Qt from where the first line starts.
+    const int firstLineStart = p.leftIndent + p.firstIndent;
+    bool hanging = p.firstIndent < 0 && p.leftIndent > 0;
+    for (const RtfTabStop& t : p.tabs)
+        if (t.position > firstLineStart && t.position <= p.leftIndent)
+            hanging = false;
+    if (!p.tabs.isEmpty() || hanging) {
         QList<QTextOption::Tab> tabs;
         QVariantList leaders;
         bool anyLeader = false;
-        tabs.reserve(p.tabs.size());
+        tabs.reserve(p.tabs.size() + 1);
         for (const RtfTabStop& t : p.tabs) {
             QTextOption::TabType type = QTextOption::LeftTab;
             QChar delimiter;
@@ -261,6 +266,14 @@ QTextBlockFormat RtfTextDocumentBuilder::blockFormat(const RtfParaFormat& p)
             tabs.append(QTextOption::Tab((t.position - firstLineStart) / 15.0, type, delimiter));
             leaders.append(int(t.leader));
             anyLeader = anyLeader || t.leader != RtfTabLeader::None;
+        }
+        if (hanging) {
+            const qreal at = -p.firstIndent / 15.0;
+            const qsizetype i = std::find_if(tabs.cbegin(), tabs.cend(), [&](const QTextOption::Tab& t) { return t.position > at; })
+                - tabs.cbegin();
+            tabs.insert(i, QTextOption::Tab(at, QTextOption::LeftTab));
+            leaders.insert(i, 0);
+            b.setProperty(kHangingIndentTabProperty, true);
         }
         b.setTabPositions(tabs);
         if (anyLeader)

@@ -43,6 +43,10 @@ inline constexpr int kEmbeddedObjectSerialProperty = QTextFormat::UserProperty +
 // The leaders of a block's tab positions, one RtfTabLeader as int each, in their order; set
 // only when a stop has a leader, which QTextOption::Tab has no place for.
 inline constexpr int kTabLeadersProperty = QTextFormat::UserProperty + 16; // QVariantList
+// A hanging indent is a tab stop of its own, for the first tab of the first line, unless a stop
+// of the paragraph comes before it; the block's tab positions then hold it, and this property
+// tells it from the paragraph's own stops.
+inline constexpr int kHangingIndentTabProperty = QTextFormat::UserProperty + 17; // bool
 // The delimiter a decimal tab stop aligns on: the decimal comma of German numbers.
 inline constexpr char16_t kDecimalTabDelimiter = u',';
 

@@ -353,7 +353,13 @@ QList<RtfTabStop> RtfTextDocumentWalk::tabStops(const QTextBlockFormat& format)
     const QVariantList leaders = format.property(kTabLeadersProperty).toList();
     // Qt counts from where the first line starts, RTF from the left margin.
     const qreal firstLineStart = format.leftMargin() + format.textIndent();
+    // The stop a hanging indent makes is the layout's, not one of the paragraph's.
+    bool hanging = format.boolProperty(kHangingIndentTabProperty);
     for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (hanging && tabs[i].type == QTextOption::LeftTab && std::abs(tabs[i].position + format.textIndent()) < 1e-6) {
+            hanging = false;
+            continue;
+        }
         RtfTabStop stop;
         const qreal position = tabs[i].position + firstLineStart;
         stop.position = std::isfinite(position) ? twips(std::clamp(position, -1.0, 1e6)) : 0;
