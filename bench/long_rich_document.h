@@ -5,7 +5,6 @@
 #include "platform/richview/rich_document.h"
 #include "platform/richview/rv_style.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QString>
 
@@ -40,16 +39,7 @@ inline RichDocument makeDocument(int markerEvery = 0)
 {
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    auto picture = std::make_shared<RichPicture>();
-    picture->format = "png";
-    picture->data = png;
-    picture->size = QSize(32, 32);
+    const std::shared_ptr<const RichPicture> picture = RichPicture::fromImage(image);
     std::vector<RichItem> items;
     items.reserve(kItems);
     const QString filler = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipisci ");

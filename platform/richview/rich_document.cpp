@@ -2,6 +2,9 @@
 
 #include "platform/richview/component_stream.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <cassert>
 
@@ -26,6 +29,19 @@ const std::vector<std::pair<QString, int>>& noIntProperties()
 }
 
 } // namespace
+
+std::shared_ptr<RichPicture> RichPicture::fromImage(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto picture = std::make_shared<RichPicture>();
+    picture->format = "png";
+    picture->data = png;
+    picture->size = image.size();
+    return picture;
+}
 
 RichItemLinks& RichItem::links()
 {
@@ -95,17 +111,7 @@ void RichItem::setIntProperty(const QString& name, int value)
 
 RichItem RichItem::clone() const
 {
-    RichItem copy;
-    copy.styleNo = styleNo;
-    copy.text = text;
-    copy.paraNo = paraNo;
-    copy.paragraphStart = paragraphStart;
-    copy.lineBreak = lineBreak;
-    copy.vAlign = vAlign;
-    if (m_links)
-        copy.m_links = std::make_unique<RichItemLinks>(*m_links);
-    copy.listNo = listNo;
-    copy.listLevel = listLevel;
+    RichItem copy = attributes();
     if (control) {
         // The same road as the own format takes: stream the published properties out and into
         // a fresh instance made by class name.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QImage;
 class RVStyle;
 
 // Style numbers of items that are not text (text items have a style number of 0 or more: a
@@ -38,6 +39,9 @@ struct RichPicture {
     QByteArray format; // "png", "jpeg", "emf", "wmf", "dib", "bmp"
     QByteArray data;
     QSize size;
+
+    // The image as a PNG picture shown at the image's size.
+    static std::shared_ptr<RichPicture> fromImage(const QImage& image);
 };
 
 class RichDocument;
@@ -96,6 +100,10 @@ struct RichItem {
 
     // A deep copy: controls are copied by component streaming, tables cell by cell.
     RichItem clone() const;
+    // A copy of everything but the control and the table (the picture shared), and taking those
+    // parts over from such a copy: what an edit changes in place, kept for its undo.
+    RichItem attributes() const;
+    void setAttributes(const RichItem& attributes);
 
 private:
     RichItemLinks& links();
@@ -103,6 +111,27 @@ private:
 
     std::unique_ptr<RichItemLinks> m_links; // null: no picture, jump target or properties
 };
+
+// Inline: every clone and every edit's undo record copies these fields.
+inline RichItem RichItem::attributes() const
+{
+    RichItem copy;
+    copy.setAttributes(*this);
+    return copy;
+}
+
+inline void RichItem::setAttributes(const RichItem& attributes)
+{
+    styleNo = attributes.styleNo;
+    text = attributes.text;
+    paraNo = attributes.paraNo;
+    paragraphStart = attributes.paragraphStart;
+    lineBreak = attributes.lineBreak;
+    vAlign = attributes.vAlign;
+    m_links = attributes.m_links ? std::make_unique<RichItemLinks>(*attributes.m_links) : nullptr;
+    listNo = attributes.listNo;
+    listLevel = attributes.listLevel;
+}
 
 // The content of a rich document editor: items numbered from 0, grouped into paragraphs. The
 // document does not own its style sheet. Storage is a gap buffer: item(i) is O(1), and inserting

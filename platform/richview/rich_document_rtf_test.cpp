@@ -210,6 +210,8 @@ TEST(RichDocumentRtf, PlainTextEqualsLibreOfficesTextExport)
         QHash<qint64, int> counters;
         renderParagraphs(document, style, ours, counters);
         const QStringList theirs = libreOfficeLines(fixture((std::string(name) + ".txt").c_str()));
+        // LibreOffice's text export leaves the footnote out; ours follows its paragraph.
+        EXPECT_EQ(ours.removeAll(QStringLiteral("1 Text der Fußnote.")), 1) << name;
         EXPECT_EQ(ours.join(u'\n').toStdString(), theirs.join(u'\n').toStdString()) << name;
     }
 }

@@ -37,6 +37,19 @@ struct RVSelection {
 //
 // Offsets inside an item: in a text item 1 (before the first character) to length + 1 (after
 // the last); in any other item 0 (before) and 1 (after).
+//
+// Where the code is:
+//   rich_view_editor.cpp            the document, the selection and the editing operations:
+//                                   typing, breaks, delete, insertControl, insertFragment,
+//                                   item properties, clear and setDocument
+//   rich_view_editor_undo.cpp       undo groups, undo and redo
+//   rich_view_editor_search.cpp     searchText
+//   rich_view_editor_styles.cpp     applyTextStyle, deleteUnusedStyles, the merging of a
+//                                   fragment's styles into the sheet
+//   rich_view_editor_clipboard.cpp  the own format (saveRVF, loadRVF), selectionDocument, copy
+//                                   and paste
+//   rich_view_editor_private.h      the editor's inner state (items, selection, undo records,
+//                                   the changed range) and the helpers the files above share
 class RichViewEditor {
 public:
     explicit RichViewEditor(RVStyle& style);
@@ -192,6 +205,9 @@ private:
     void removeSelectedForInsert();
     void reportEdit(int firstItem, int lastItem);
     void reportDirtyEdit();
+    // Undo (fromUndo) or redo: takes the newest step of that history back, files the step that
+    // reverses it in the other history and reports the change.
+    void takeStep(bool fromUndo);
 
     RVStyle& m_style;
     std::unique_ptr<RichViewEditorPrivate> d;

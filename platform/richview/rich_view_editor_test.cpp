@@ -294,6 +294,51 @@ TEST_F(EditorTest, NamedUndoGroupIsUndoneAsOneStep)
     EXPECT_EQ(editor.document().item(1).intProperty(QStringLiteral("resizable")), 1);
 }
 
+TEST_F(EditorTest, UndoGivesItemsChangedInPlaceBackWhole)
+{
+    RichItem link = text("Verweis");
+    link.setJumpTarget(QStringLiteral("http://example.org"));
+    link.setIntProperty(QStringLiteral("vshift"), 3);
+    editor.setDocument(document(std::move(link), control("Formel")));
+    const auto* box = editor.document().item(1).control.get();
+    using Properties = std::vector<std::pair<QString, int>>;
+    const Properties linkBefore{{QStringLiteral("vshift"), 3}};
+    const Properties boxBefore{{QStringLiteral("visible"), 1}, {QStringLiteral("vshift"), 5}};
+
+    editor.selectRange(0, 8, 0, 8);
+    editor.insertText(QStringLiteral("e"));
+    editor.setCurrentItemIntProperty(QStringLiteral("visible"), 0, false);
+    editor.selectRange(1, 0, 1, 0);
+    editor.setCurrentItemIntProperty(QStringLiteral("vshift"), 9, false);
+    auto expectChanged = [&] {
+        const RichItem& changedLink = editor.document().item(0);
+        EXPECT_EQ(changedLink.text, QStringLiteral("Verweise"));
+        EXPECT_EQ(changedLink.jumpTarget(), QStringLiteral("http://example.org"));
+        EXPECT_EQ(changedLink.intProperties(), (Properties{{QStringLiteral("vshift"), 3}, {QStringLiteral("visible"), 0}}));
+        EXPECT_EQ(editor.document().item(1).intProperty(QStringLiteral("vshift")), 9);
+        EXPECT_EQ(editor.document().item(1).control.get(), box);
+    };
+    expectChanged();
+
+    editor.undo();
+    editor.undo();
+    editor.undo();
+    EXPECT_FALSE(editor.canUndo());
+    const RichItem& restoredLink = editor.document().item(0);
+    EXPECT_EQ(restoredLink.text, QStringLiteral("Verweis"));
+    EXPECT_EQ(restoredLink.jumpTarget(), QStringLiteral("http://example.org"));
+    EXPECT_EQ(restoredLink.intProperties(), linkBefore);
+    const RichItem& restoredBox = editor.document().item(1);
+    EXPECT_EQ(restoredBox.intProperties(), boxBefore);
+    EXPECT_EQ(restoredBox.control.get(), box); // the control stays itself, never copied
+    EXPECT_EQ(static_cast<const TestControl*>(box)->caption, QStringLiteral("Formel"));
+
+    editor.redo();
+    editor.redo();
+    editor.redo();
+    expectChanged();
+}
+
 TEST_F(EditorTest, OperationsOutsideAGroupAreSeparateSteps)
 {
     editor.setDocument(document(text("abcdef")));

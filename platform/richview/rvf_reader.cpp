@@ -210,6 +210,19 @@ ListStyle readListStyle(Source& outer)
     return l;
 }
 
+// A style list section: the count, then the styles, which replace the list. The text and the
+// paragraph styles may not be missing (whenNone names the fault): items fall back to style 0.
+template <typename List, typename Read>
+void readStyles(Source& body, List& list, Read read, const char* whenNone)
+{
+    const std::size_t n = body.count(4);
+    if (n == 0 && whenNone)
+        body.fail(QString::fromUtf8(whenNone));
+    list.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        list.append(read(body));
+}
+
 bool isKnownKind(int styleNo)
 {
     switch (styleNo) {
@@ -422,31 +435,15 @@ RvfContent RvfReader::read(QByteArrayView bytes, RVFOptions options)
         if (tag == rvf::kEnd)
             break;
         switch (tag) {
-        case rvf::kTextStyles: {
-            const std::size_t n = body.count(4);
-            if (n == 0)
-                body.fail(QStringLiteral("keine Textvorlagen"));
-            content.style.textStyles.clear();
-            for (std::size_t i = 0; i < n; ++i)
-                content.style.textStyles.append(readTextStyle(body));
+        case rvf::kTextStyles:
+            readStyles(body, content.style.textStyles, readTextStyle, "keine Textvorlagen");
             break;
-        }
-        case rvf::kParaStyles: {
-            const std::size_t n = body.count(4);
-            if (n == 0)
-                body.fail(QStringLiteral("keine Absatzvorlagen"));
-            content.style.paraStyles.clear();
-            for (std::size_t i = 0; i < n; ++i)
-                content.style.paraStyles.append(readParaStyle(body));
+        case rvf::kParaStyles:
+            readStyles(body, content.style.paraStyles, readParaStyle, "keine Absatzvorlagen");
             break;
-        }
-        case rvf::kListStyles: {
-            const std::size_t n = body.count(4);
-            content.style.listStyles.clear();
-            for (std::size_t i = 0; i < n; ++i)
-                content.style.listStyles.append(readListStyle(body));
+        case rvf::kListStyles:
+            readStyles(body, content.style.listStyles, readListStyle, nullptr);
             break;
-        }
         case rvf::kDocProperties: {
             const std::size_t n = body.count(4);
             QStringList lines;

@@ -104,8 +104,19 @@ TEST(RvfReaderTest, DamagedValuesAreRejected)
     QByteArray unknownClass = good;
     const qsizetype at = unknownClass.indexOf(QByteArray("T\0T\0e\0s\0t\0", 10));
     unknownClass[at + 2] = 'X';
+    // A sheet without text or paragraph styles leaves items without their style 0.
+    auto withoutStyles = [](bool text, bool para) {
+        RVStyle style;
+        if (text)
+            style.textStyles.clear();
+        if (para)
+            style.paraStyles.clear();
+        return RvfWriter::write(RichDocument(), style, kDefaultRVFOptions);
+    };
     const Case cases[] = {
         {"not our format", QByteArray("{\\rtf1}"), "Das Dokument ist kein RichView-Dokument"},
+        {"no text styles", withoutStyles(true, false), "Das Dokument ist beschädigt: keine Textvorlagen bei Byte 21"},
+        {"no paragraph styles", withoutStyles(false, true), "Das Dokument ist beschädigt: keine Absatzvorlagen bei Byte 158"},
         {"later version", version, "Das RichView-Dokument hat die unbekannte Version 9"},
         {"count beyond the data", hugeCount, "Das Dokument ist beschädigt: Anzahl 2147483647 größer als der Rest der Daten bei Byte 21"},
         {"unregistered class", unknownClass, "Klasse TXestControl nicht gefunden"},
@@ -118,6 +129,16 @@ TEST(RvfReaderTest, DamagedValuesAreRejected)
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.name;
         }
     }
+}
+
+TEST(RvfReaderTest, AnEmptyListStyleSectionIsRead)
+{
+    const RvfContent content = RvfReader::read(RvfWriter::write(document(text("a")), RVStyle(), kDefaultRVFOptions),
+                                               kDefaultRVFOptions);
+    EXPECT_TRUE(content.contentFlags & rvf::kHasListStyles);
+    EXPECT_TRUE(content.style.listStyles.isEmpty());
+    EXPECT_EQ(content.style.textStyles.size(), 1);
+    EXPECT_EQ(content.document.item(0).text, QStringLiteral("a"));
 }
 
 TEST(RvfReaderTest, DeepTableNestingIsRejected)

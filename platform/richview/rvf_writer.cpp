@@ -323,6 +323,14 @@ template <typename S, typename Body> void section(S& s, rvf::SectionTag tag, Bod
     s.end(at);
 }
 
+// A style list section's payload: the count, then the styles.
+template <typename S, typename List, typename Write> void writeStyles(S& s, const List& list, Write write)
+{
+    s.count(list.size());
+    for (const auto& style : list)
+        write(s, style);
+}
+
 template <typename S>
 void writeDocument(S& s, const RichDocument& document, const RVStyle& style, RVFOptions options)
 {
@@ -343,24 +351,11 @@ void writeDocument(S& s, const RichDocument& document, const RVStyle& style, RVF
     s.u16(0);
     s.u32(flags);
 
-    if (flags & rvf::kHasTextStyles) {
-        section(s, rvf::kTextStyles, [&] {
-            s.count(style.textStyles.size());
-            for (const TextStyle& t : style.textStyles)
-                writeTextStyle(s, t);
-        });
-    }
+    if (flags & rvf::kHasTextStyles)
+        section(s, rvf::kTextStyles, [&] { writeStyles(s, style.textStyles, writeTextStyle<S>); });
     if (flags & rvf::kHasParaStyles) {
-        section(s, rvf::kParaStyles, [&] {
-            s.count(style.paraStyles.size());
-            for (const ParaStyle& p : style.paraStyles)
-                writeParaStyle(s, p);
-        });
-        section(s, rvf::kListStyles, [&] {
-            s.count(style.listStyles.size());
-            for (const ListStyle& l : style.listStyles)
-                writeListStyle(s, l);
-        });
+        section(s, rvf::kParaStyles, [&] { writeStyles(s, style.paraStyles, writeParaStyle<S>); });
+        section(s, rvf::kListStyles, [&] { writeStyles(s, style.listStyles, writeListStyle<S>); });
     }
     if (flags & rvf::kHasDocProperties) {
         section(s, rvf::kDocProperties, [&] {

@@ -80,7 +80,7 @@ enum class Cw : unsigned char {
     TRowD, CellX, Cell, Row, NestCell, NestRow, TrLeft, TrGaph, ClMgf, ClMrg, ClVmgf, ClVmrg,
     ClCbPat,
     // breaks and special characters
-    Par, Sect, Page, Line, Tab, Char, Chftn,
+    Par, Sect, Page, Line, Tab, Char, Chftn, Footnote,
     // pictures
     PngBlip, JpegBlip, EmfBlip, WMetafile, DiBitmap, WBitmap, MacPict, PicW, PicH, PicWGoal,
     PicHGoal, PicScaleX, PicScaleY,
@@ -112,7 +112,7 @@ const std::vector<WordEntry>& wordTable()
             // destinations that are not part of the body
             {"header", Cw::SkipDest}, {"headerl", Cw::SkipDest}, {"headerr", Cw::SkipDest},
             {"headerf", Cw::SkipDest}, {"footer", Cw::SkipDest}, {"footerl", Cw::SkipDest},
-            {"footerr", Cw::SkipDest}, {"footerf", Cw::SkipDest}, {"footnote", Cw::SkipDest},
+            {"footerr", Cw::SkipDest}, {"footerf", Cw::SkipDest}, {"footnote", Cw::Footnote},
             {"annotation", Cw::SkipDest}, {"atnid", Cw::SkipDest}, {"atnauthor", Cw::SkipDest},
             {"atndate", Cw::SkipDest}, {"atnref", Cw::SkipDest}, {"atnparent", Cw::SkipDest},
             {"info", Cw::SkipDest}, {"xe", Cw::SkipDest}, {"tc", Cw::SkipDest}, {"txe", Cw::SkipDest},
@@ -372,6 +372,7 @@ struct State {
     bool shapeOwner = false;   // this group started the shape Private::shapes.back()
     bool shapeInst = false;    // this group is a shape's \shpinst
     bool boxOwner = false;     // this group is a text box read into Private::boxes.back()
+    bool inFootnote = false;   // the text of a footnote (or endnote), read as a text box
     bool inTable = false;
     bool fontSet = false;
     int itap = 0;
@@ -1206,6 +1207,19 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     case Cw::SkipDest:
         setDest(Dest::Skip);
         break;
+    case Cw::Footnote:
+        // A footnote is the teacher's text too: it follows the paragraph that refers to it, as a
+        // text box does, so that it stays with its task. Not so in a text box's own group
+        // (damage), where the box's group must stay the box's.
+        if (s.boxOwner)
+            break;
+        if (dest == Dest::Body && !suppressed()) {
+            openBox(s);
+            s.inFootnote = true;
+        } else {
+            setDest(Dest::Skip);
+        }
+        break;
 
     // --- shapes, drawing objects and formulas ---
     case Cw::Shp:
@@ -1587,9 +1601,9 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         appendChar(entry->ch);
         break;
     case Cw::Chftn:
-        // The footnote's number where it is referred to; the footnote itself is not body.
+        // The footnote's number where it is referred to, and again in front of its text.
         if (dest == Dest::Body && !suppressed()) {
-            const QString number = QString::number(++footnoteCount);
+            const QString number = QString::number(s.inFootnote && footnoteCount > 0 ? footnoteCount : ++footnoteCount);
             for (const QChar c : number)
                 appendChar(c.unicode());
         }

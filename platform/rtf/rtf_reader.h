@@ -10,7 +10,8 @@
 // Reads RTF bytes and tells a builder what they hold (see RtfBuilder). Groups, destinations,
 // the font, colour and style tables, character and paragraph properties, code pages, \uN with
 // \ucN, fields, pictures, objects, lists and tables are resolved here; headers, footers,
-// footnotes, annotations and unknown \* destinations are not part of the body and are skipped.
+// annotations and unknown \* destinations are not part of the body and are skipped. A footnote
+// or endnote gives its paragraphs right after the paragraph that refers to it, as a text box.
 // Shapes give what they show: a picture shape its picture where the shape stands (sized by the
 // shape's extent), a text box (\shptxt, or \dptxbxtext of an old-style drawing object) its
 // paragraphs right after the paragraph that anchors it, any other shape its \shprslt, never both

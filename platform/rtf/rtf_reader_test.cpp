@@ -185,7 +185,7 @@ TEST(RtfReader, ReadsParagraphPropertiesAndBreaks)
 TEST(RtfReader, SkipsDestinationsThatAreNotBody)
 {
     const QByteArray rtf = R"({\rtf1{\info{\title T}{\author A}}{\header H}{\footer F})"
-                           R"({\*\unknowndest U}{\*\bkmkstart b}x{\footnote\pard fn}y{\annotation a}{\unknownword z}\par})";
+                           R"({\*\unknowndest U}{\*\bkmkstart b}xy{\annotation a}{\unknownword z}\par})";
     EXPECT_EQ(readRtf(rtf).plain, QStringLiteral("xyz\n"));
 }
 
@@ -366,6 +366,8 @@ TEST(RtfReader, ReadsRealWorldSamples)
         {"testRTFWord2010CzechCharacters.rtf", QStringLiteral("\u010C")},
         {"testRTFVarious.rtf", QStringLiteral("Footnote appears here")},
         {"testRTFVarious.rtf", QStringLiteral("Footnote appears here1\nHere is a text box\n")},
+        // The footnote after the paragraph that refers to it, behind the text box anchored there.
+        {"testRTFVarious.rtf", QStringLiteral("Footnote appears here1\nHere is a text box\n1 This is a footnote.\n")},
     };
     for (const Case& c : cases) {
         const QByteArray bytes = testpaths::readAll(testpaths::rtfSample(QString::fromLatin1(c.file)));
@@ -461,6 +463,21 @@ TEST(RtfReader, ShapesTextBoxesFormulasAndBrokenObjectsGiveWhatTheyShow)
          "\\\\* MERGEFORMAT }}{\\fldrslt }}{(}{\\field{\\*\\fldinst {SEQ MTSec \\\\c \\\\* Arabic \\\\* MERGEFORMAT }}{\\fldrslt {0}}}"
          "{.}{\\field{\\*\\fldinst {SEQ MTEqn \\\\c \\\\* Arabic \\\\* MERGEFORMAT }}{\\fldrslt {1}}}{)}}} ende\\par}",
          {"text:Gleichung (0.1) ende", "par"}},
+        {"a footnote as Word writes it follows the paragraph that refers to it, with its number",
+         "{\\rtf1 Aufgabe{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Hinweis\\par} weiter\\par Neu\\par}",
+         {"text:Aufgabe1 weiter", "par", "text:1 Hinweis", "par", "text:Neu", "par"}},
+        {"a footnote as LibreOffice writes it, starred and inside the reference's group",
+         "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn\\pard\\plain\\tab Fu\\'dfnote}}b\\par"
+         " c{\\super\\chftn{\\*\\footnote\\chftn\\pard zwei}}\\par}",
+         {"text:a1b", "par", "text:1", "tab", "text:Fußnote", "par", "text:c2", "par", "text:2zwei", "par"}},
+        {"an endnote, and a footnote with its own mark",
+         "{\\rtf1 a*{\\footnote\\ftnalt\\pard * Ende\\par}\\par}", {"text:a*", "par", "text:* Ende", "par"}},
+        {"a footnote in a table cell stays in the cell",
+         "{\\rtf1 \\intbl x{\\chftn}{\\footnote\\pard\\chftn f\\par}\\cell\\row}",
+         {"table", "row", "cell", "text:x1", "par", "text:1f", "par", "/cell", "/row", "/table"}},
+        {"a footnote word in a text box's own group is ignored",
+         "{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt b\\footnote c\\par}}}d\\par}",
+         {"text:ad", "par", "text:bc", "par"}},
         {"a MACROBUTTON field with a result shows the result only",
          "{\\rtf1 {\\field{\\*\\fldinst MACROBUTTON Makro Klick hier}{\\fldrslt Klick}}\\par}", {"text:Klick", "par"}},
     };

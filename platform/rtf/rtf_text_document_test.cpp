@@ -297,6 +297,8 @@ TEST(RtfTextDocument, PlainTextEqualsLibreOfficesTextExport)
         }
         for (QString& line : ours)
             line.replace(u'\u00A0', u' ');
+        // LibreOffice's text export leaves the footnote out; ours follows its paragraph.
+        EXPECT_EQ(ours.removeAll(QStringLiteral("1 Text der Fußnote.")), 1) << name;
         EXPECT_EQ(ours.join(u'\n').toStdString(), lines.join(u'\n').toStdString()) << name;
     }
 }

@@ -15,9 +15,9 @@ SharedLibrary::~SharedLibrary()
     dlclose(m_handle);
 }
 
-void (*SharedLibrary::functionNamed(const char* name) const)()
+SharedLibrary::Function SharedLibrary::functionNamed(const char* name) const
 {
     void* symbol = dlsym(m_handle, name);
     // dlsym hands out functions as object pointers; POSIX guarantees this conversion works.
-    return reinterpret_cast<void (*)()>(symbol);
+    return reinterpret_cast<Function>(symbol);
 }

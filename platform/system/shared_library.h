@@ -18,7 +18,7 @@ public:
     // library has none.
     template <typename Fn> bool lookUp(const char* name, Fn& target) const
     {
-        void (*function)() = functionNamed(name);
+        const Function function = functionNamed(name);
         if (!function)
             return false;
         target = reinterpret_cast<Fn>(function);
@@ -26,11 +26,14 @@ public:
     }
 
 private:
+    // Any function type: the caller casts it to the one it knows the function has.
+    using Function = void (*)();
+
     explicit SharedLibrary(void* handle)
         : m_handle(handle)
     {
     }
-    void (*functionNamed(const char* name) const)();
+    Function functionNamed(const char* name) const;
 
     void* m_handle;
 };
