@@ -2,7 +2,7 @@
 // "Equation.3" objects with a compound file as native data and a metafile picture goes through
 // Open, Prepare and Export; the containers reach RE, REL and RER and the lesson bodies of the
 // export file, each with exactly the source's native data.
-#include "app/tform1.h"
+#include "app/lehrpult_folder.h"
 
 #include "app/tform2.h"
 #include "olecontainer/tolecontainer.h"
@@ -12,7 +12,6 @@
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/widget/rich_view_edit.h"
-#include "platform/rtf/ole1_stream.h"
 #include "platform/testsupport/test_paths.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -28,15 +27,7 @@
 
 namespace {
 
-QByteArray objectRtf(const QByteArray& storage)
-{
-    Ole1Stream stream;
-    stream.className = "Equation.3";
-    stream.nativeData = storage;
-    return "{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata " + stream.serialize().toHex()
-        + "}{\\result{\\pict\\wmetafile8\\picw1270\\pich529\\picwgoal720\\pichgoal300 "
-        + oletest::formulaMetafile().toHex() + "}}}";
-}
+using oletest::objectRtf;
 
 QByteArray sha256(const QByteArray& bytes)
 {
@@ -75,34 +66,9 @@ QList<QByteArray> bodyHashes(const QByteArray& body)
     return containerHashes(editor.document());
 }
 
-class EmbeddedObjectsRoad : public ::testing::Test {
+class EmbeddedObjectsRoad : public StartedWindows {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/data/system"))));
-        ASSERT_TRUE(QFile::copy(testpaths::sourceDir() + QStringLiteral("/data/qdx.xml"),
-            m_root.filePath(QStringLiteral("Lehrpult/data/system/qdx.xml"))));
-        ASSERT_TRUE(QDir::setCurrent(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        Form2 = &m_form2;
-        m_form.FormShow();
-        m_ui.log.clear();
-    }
-    void TearDown() override
-    {
-        Form2 = nullptr;
-        QDir::setCurrent(m_previous);
-    }
-
-    QTemporaryDir m_root;
-    QString m_previous;
-    ConversionList m_conversions{nullptr};
-    ScriptedUi m_ui;
-    SystemClock m_clock;
-    TForm1 m_form{m_ui, m_clock, nullptr, &m_conversions};
-    TForm2 m_form2;
+    EmbeddedObjectsRoad() : StartedWindows(Converters::None) {}
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/lehrpult_folder.h"
 
 #include "app/tform2.h"
 #include "platform/richview/widget/rich_view_edit.h"
@@ -18,38 +18,12 @@
 namespace {
 
 // The export button of a started window in an installation Lehrpult/word_import.
-class ExportButton : public ::testing::Test {
+class ExportButton : public StartedWindows {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/data/system"))));
-        ASSERT_TRUE(QFile::copy(testpaths::sourceDir() + QStringLiteral("/data/qdx.xml"),
-            m_root.filePath(QStringLiteral("Lehrpult/data/system/qdx.xml"))));
-        ASSERT_TRUE(QDir::setCurrent(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        Form2 = &m_form2;
-        m_form.FormShow();
-        m_ui.log.clear();
-    }
-    void TearDown() override
-    {
-        Form2 = nullptr;
-        QDir::setCurrent(m_previous);
-    }
-
     QString exportPath(const QString& name) const
     {
         return QDir::toNativeSeparators(m_root.filePath(QStringLiteral("Lehrpult/export_import/") + name));
     }
-
-    QTemporaryDir m_root;
-    QString m_previous;
-    ScriptedUi m_ui;
-    SystemClock m_clock;
-    TForm1 m_form { m_ui, m_clock };
-    TForm2 m_form2;
 };
 
 TEST_F(ExportButton, RunsTheExportIntoTheChosenFile)

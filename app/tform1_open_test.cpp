@@ -85,15 +85,24 @@ TEST(OpenDocument, DialogOffersWordOnlyWhenAConverterCanWriteDoc)
     }
 }
 
-TEST(OpenDocument, CancellingTheDialogChangesNothing)
-{
-    ConversionList list(converters({}, {}));
+// A window without converters whose source editor and RE hold earlier work when Open is clicked.
+class OpenOverEarlierWork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.Editor->setPlainText(QStringLiteral("bisher"));
+        form.RE->insertText(QStringLiteral("aufbereitet"));
+        ui.log.clear();
+    }
+
+    ConversionList list{converters({}, {})};
     ScriptedUi ui;
     SystemClock clock;
-    TForm1 form(ui, clock, nullptr, &list);
-    form.Editor->setPlainText(QStringLiteral("bisher"));
-    form.RE->insertText(QStringLiteral("aufbereitet"));
-    ui.log.clear();
+    TForm1 form{ui, clock, nullptr, &list};
+};
+
+TEST_F(OpenOverEarlierWork, CancellingTheDialogChangesNothing)
+{
     ui.openAnswers.push_back(std::nullopt);
     form.WordBtn->click();
     EXPECT_EQ(ui.log, QStringList{QStringLiteral("open: ") + kRtfOnly});
@@ -101,16 +110,9 @@ TEST(OpenDocument, CancellingTheDialogChangesNothing)
     EXPECT_EQ(form.RE->document().plainText(), QStringLiteral("aufbereitet"));
 }
 
-TEST(OpenDocument, AFailedLoadIsShownAndStillEmptiesTheWorkingDocument)
+TEST_F(OpenOverEarlierWork, AFailedLoadIsShownAndStillEmptiesTheWorkingDocument)
 {
     const QTemporaryDir dir;
-    ConversionList list(converters({}, {}));
-    ScriptedUi ui;
-    SystemClock clock;
-    TForm1 form(ui, clock, nullptr, &list);
-    form.Editor->setPlainText(QStringLiteral("bisher"));
-    form.RE->insertText(QStringLiteral("aufbereitet"));
-    ui.log.clear();
     const QString missing = dir.filePath(QStringLiteral("fehlt.rtf"));
     ui.openAnswers.push_back(missing);
     form.WordBtn->click();

@@ -2,7 +2,6 @@
 #include "olecontainer/tolecontainer.h"
 #include "platform/ole/compound_file.h"
 #include "platform/ole/ole_test_objects.h"
-#include "platform/rtf/ole1_stream.h"
 #include "platform/richedit/conversion_list.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/widget/rich_view_edit.h"
@@ -44,12 +43,8 @@ int countItems(const RichDocument& document, int style)
 
 QByteArray objectRtf(const QByteArray& native)
 {
-    Ole1Stream stream;
-    stream.className = "Equation.3";
-    stream.nativeData = oletest::equationStorage(native);
-    const OlePicture picture = oletest::pngPicture(QSize(48, 20), Qt::blue);
-    return "{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata " + stream.serialize().toHex()
-        + "}{\\result{\\pict\\pngblip\\picw48\\pich20 " + picture.data.toHex() + "}}}";
+    return oletest::objectRtf(oletest::equationStorage(native), "Equation.3",
+        oletest::pngPictRtf(oletest::pngPicture(QSize(48, 20), Qt::blue)));
 }
 
 // The storages of the object containers of a document, in item order.

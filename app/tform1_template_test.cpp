@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/lehrpult_folder.h"
 #include "platform/testsupport/test_paths.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -11,27 +11,14 @@
 namespace {
 
 // The start in an installation Lehrpult/word_import, with or without the template.
-class TemplateAtStart : public ::testing::Test {
+class TemplateAtStart : public LehrpultFolder {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("Lehrpult/data/system"))));
-        ASSERT_TRUE(QDir::setCurrent(m_root.filePath(QStringLiteral("Lehrpult/word_import"))));
-    }
-    void TearDown() override { QDir::setCurrent(m_previous); }
+    TemplateAtStart() : LehrpultFolder(Template::Missing) {}
 
     QString dataPath(const QString& name) const
     {
         return m_root.filePath(QStringLiteral("Lehrpult/data/") + name);
     }
-
-    QTemporaryDir m_root;
-    QString m_previous;
-    ScriptedUi m_ui;
-    SystemClock m_clock;
 };
 
 TEST_F(TemplateAtStart, FormShowMakesTheWorkFileAndEmptiesTheLessonTable)

@@ -32,30 +32,20 @@ QColor colorOf(int n)
 
 QByteArray pictRtf(int n)
 {
-    const OlePicture png = oletest::pngPicture(QSize(16 + n, 10), colorOf(n));
-    return "{\\pict\\pngblip\\picw" + QByteArray::number(png.sizePixels.width()) + "\\pich"
-        + QByteArray::number(png.sizePixels.height()) + " " + png.data.toHex() + "}";
+    return oletest::pngPictRtf(oletest::pngPicture(QSize(16 + n, 10), colorOf(n)));
 }
 
 // An Equation.3 object whose native data is a compound file naming the object "formula n",
 // shown by a picture of its own.
 QByteArray objectRtf(int n)
 {
-    Ole1Stream stream;
-    stream.className = "Equation.3";
-    stream.nativeData = oletest::equationStorage("formula " + QByteArray::number(n));
-    return "{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata " + stream.serialize().toHex()
-        + "}{\\result" + pictRtf(n) + "}}";
+    return oletest::objectRtf(oletest::equationStorage("formula " + QByteArray::number(n)), "Equation.3", pictRtf(n));
 }
 
 // OLE1 objects whose native data is no compound file ("formula n" itself), of a class.
 QByteArray ole1ObjectRtf(const QByteArray& className, int n)
 {
-    Ole1Stream stream;
-    stream.className = className;
-    stream.nativeData = "formula " + QByteArray::number(n);
-    return "{\\object\\objemb{\\*\\objclass " + className + "}\\objw720\\objh300{\\*\\objdata "
-        + stream.serialize().toHex() + "}{\\result" + pictRtf(n) + "}}";
+    return oletest::objectRtf("formula " + QByteArray::number(n), className, pictRtf(n));
 }
 
 // Damaged OLE1 streams: a format id that is neither linked nor embedded, and a native length
@@ -70,8 +60,7 @@ QByteArray damagedObjectRtf(const QByteArray& damage, int n)
         bytes[4] = '\x07';
     else
         bytes.truncate(bytes.size() - 100);
-    return "{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata " + bytes.toHex()
-        + "}{\\result" + pictRtf(n) + "}}";
+    return oletest::objectGroupRtf("Equation.3", bytes, pictRtf(n));
 }
 
 // OBJn stands for object n, PICTn for a plain picture, PKGn and EQOn for OLE1 objects of the

@@ -17,6 +17,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,48 @@ TEST(SourceCopyRoads, SmallDocumentsOfEveryKindGiveTheSameRichDocument)
     int n = 0;
     for (const char* rtf : cases)
         expectSameRoadsForRtf(QByteArray(rtf), "case " + std::to_string(n++));
+}
+
+// A cell holds paragraphs, nested tables and, where a Qt application's HTML was pasted, frames
+// with paragraphs and tables of their own: every one of them is copied, in its order, whatever
+// part comes last.
+TEST(SourceCopyRoads, EveryPartOfATableCellIsCopied)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextTable* outer = cursor.insertTable(1, 2);
+    QTextCursor first = outer->cellAt(0, 0).firstCursorPosition();
+    first.insertText(QStringLiteral("one"));
+    first.insertBlock();
+    first.insertText(QStringLiteral("two"));
+    QTextTable* nested = first.insertTable(1, 1);
+    nested->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("nested"));
+    QTextCursor(outer->cellAt(0, 0).lastCursorPosition()).insertText(QStringLiteral("after"));
+    QTextCursor second = outer->cellAt(0, 1).firstCursorPosition();
+    second.insertText(QStringLiteral("three"));
+    QTextFrame* frame = second.insertFrame(QTextFrameFormat());
+    QTextCursor inFrame = frame->firstCursorPosition();
+    inFrame.insertText(QStringLiteral("framed"));
+    inFrame.insertBlock();
+    inFrame.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("deep"));
+    QTextCursor(outer->cellAt(0, 1).lastCursorPosition()).insertText(QStringLiteral("last"));
+
+    expectSameRoads(document, "cells of every kind of part");
+    RVStyle viaRtf;
+    RVStyle direct;
+    const QString texts[] = {
+        rtfToRichDocument(RtfTextDocumentWriter::write(document), viaRtf, RVReaderStyleMode::rvrsAddIfNeeded).plainText(),
+        richDocumentFromRtfEvents(RtfTextDocumentEventSource(document), direct, RVReaderStyleMode::rvrsAddIfNeeded)
+            .plainText(),
+    };
+    for (const QString& text : texts) {
+        qsizetype at = 0;
+        for (const char* word : {"one", "two", "nested", "after", "three", "framed", "deep", "last"}) {
+            const qsizetype found = text.indexOf(QLatin1String(word), at);
+            EXPECT_GE(found, at) << word << " missing or out of order in: " << text.toStdString();
+            at = std::max(at, found);
+        }
+    }
 }
 
 // The paste of the source editor's copy into RE takes the events; RE must come out as it does

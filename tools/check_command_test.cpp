@@ -6,8 +6,8 @@
 #include "platform/ole/ole_test_objects.h"
 #include "platform/richedit/rich_edit.h"
 #include "platform/richview/widget/rich_view_edit.h"
-#include "platform/rtf/ole1_stream.h"
 #include "platform/ui/scripted_ui.h"
+#include "tools/captured_cli_run.h"
 #include "tools/cli_command.h"
 #include "tools/document_check.h"
 
@@ -45,28 +45,21 @@ QByteArray rtf(const QString& paragraphs)
 // A formula object as Word writes it: OLE1 stream around a compound file, a metafile as its picture.
 QString objectRtf(const QByteArray& native)
 {
-    Ole1Stream stream;
-    stream.className = "Equation.3";
-    stream.nativeData = native;
-    return QString::fromLatin1("{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata "
-        + stream.serialize().toHex()
-        + "}{\\result{\\pict\\wmetafile8\\picw1270\\pich529\\picwgoal720\\pichgoal300 "
-        + oletest::formulaMetafile().toHex() + "}}}");
+    return QString::fromLatin1(oletest::objectRtf(native));
 }
 
 // An object whose OLE1 stream is cut off: the preparation cannot make an object of it.
 QString brokenObjectRtf()
 {
-    return QString::fromLatin1("{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata "
-                               "0105000002000000}{\\result{\\pict\\wmetafile8\\picw1270\\pich529 "
-        + oletest::formulaMetafile(Qt::green).toHex() + "}}}");
+    return QString::fromLatin1(oletest::objectGroupRtf("Equation.3", QByteArray::fromHex("0105000002000000"),
+        "{\\pict\\wmetafile8\\picw1270\\pich529 " + oletest::formulaMetafile(Qt::green).toHex() + "}"));
 }
 
 const QString kOrder = QStringLiteral("Fehler: Die Reihenfolge von Aufgabe und L\u00f6sung ist falsch \r"
                                       "Bitte pr\u00fcfen und neu starten.");
 
 // Runs the check in a plain scratch folder (no Lehrpult installation: the check needs none).
-class CheckCommandTest : public ::testing::Test {
+class CheckCommandTest : public ::testing::Test, protected CapturedCliRun {
 protected:
     void SetUp() override
     {
@@ -82,15 +75,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return name;
-    }
-
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        CliCommand command([this](const QString& line) { out.append(line); },
-            [this](const QString& line) { err.append(line); });
-        return command.run(arguments);
     }
 
     QJsonObject report(const QString& document, int& status)
@@ -109,9 +93,6 @@ protected:
         names.sort();
         return names;
     }
-
-    QStringList out;
-    QStringList err;
 
 private:
     QTemporaryDir m_root;

@@ -1,4 +1,5 @@
 #include "tools/cli_command.h"
+#include "tools/captured_cli_run.h"
 
 #include "extract/export_run.h"
 #include "platform/richedit/libre_office_converter.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // A Lehrpult installation in a scratch folder, with word_import as the current folder.
-class CliTest : public ::testing::Test {
+class CliTest : public ::testing::Test, protected CapturedCliRun {
 protected:
     void SetUp() override
     {
@@ -37,15 +38,6 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(m_previous); }
 
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        CliCommand command([this](const QString& line) { out.append(line); },
-                           [this](const QString& line) { err.append(line); });
-        return command.run(arguments);
-    }
-
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = wordImport + QLatin1Char('/') + name;
@@ -60,8 +52,6 @@ protected:
     QString base;
     QString wordImport;
     QString exportFolder;
-    QStringList out;
-    QStringList err;
 
 private:
     QTemporaryDir m_root;

@@ -2,11 +2,10 @@
 // native data is a compound file, shown by a metafile. The export file carries each object as
 // a container whose storage holds every stream of the source's native data byte for byte, and
 // the metafile as its presentation stream.
-#include "tools/cli_command.h"
+#include "tools/captured_cli_run.h"
 
 #include "platform/ole/compound_file.h"
 #include "platform/ole/ole_test_objects.h"
-#include "platform/rtf/ole1_stream.h"
 #include "platform/testsupport/test_paths.h"
 
 #include <QCryptographicHash>
@@ -19,15 +18,7 @@
 
 namespace {
 
-QByteArray objectRtf(const QByteArray& storage)
-{
-    Ole1Stream stream;
-    stream.className = "Equation.3";
-    stream.nativeData = storage;
-    return "{\\object\\objemb{\\*\\objclass Equation.3}\\objw720\\objh300{\\*\\objdata " + stream.serialize().toHex()
-        + "}{\\result{\\pict\\wmetafile8\\picw1270\\pich529\\picwgoal720\\pichgoal300 "
-        + oletest::formulaMetafile().toHex() + "}}}";
-}
+using oletest::objectRtf;
 
 QString sha256(const QByteArray& bytes)
 {
@@ -52,21 +43,15 @@ QStringList exportAndInspect(const QByteArray& body)
     document.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + body + "}");
     document.close();
 
-    QStringList out, err;
-    const auto run = [&](const QStringList& arguments) {
-        out.clear();
-        err.clear();
-        CliCommand command([&](const QString& line) { out.append(line); }, [&](const QString& line) { err.append(line); });
-        return command.run(arguments);
-    };
+    CapturedCliRun cli;
     const QString target = base + QStringLiteral("/export_import/formeln.xml");
-    EXPECT_EQ(run({QStringLiteral("export"), QStringLiteral("formeln.rtf"), QStringLiteral("--user"), QStringLiteral("Anna"),
+    EXPECT_EQ(cli.run({QStringLiteral("export"), QStringLiteral("formeln.rtf"), QStringLiteral("--user"), QStringLiteral("Anna"),
                   QStringLiteral("--subject"), QStringLiteral("Mathe"), QStringLiteral("--out"), target}),
         0)
-        << err.join(u'\n').toStdString();
-    EXPECT_EQ(run({QStringLiteral("inspect"), target}), 0) << err.join(u'\n').toStdString();
+        << cli.err.join(u'\n').toStdString();
+    EXPECT_EQ(cli.run({QStringLiteral("inspect"), target}), 0) << cli.err.join(u'\n').toStdString();
     QDir::setCurrent(previous);
-    return out;
+    return cli.out;
 }
 
 } // namespace
@@ -117,12 +102,8 @@ TEST(CliEmbeddedObjectsTest, InspectNamesTheClassFromTheClassIdWhenCompObjNamesN
     const QByteArray powerPoint = storage(QStringLiteral("Microsoft PowerPoint Presentation"),
         QByteArray::fromHex("F4554FCF878F474D80BB5808164BB3F8"));
     const QByteArray unknown = storage(QStringLiteral("Etwas"), QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
-    Ole1Stream package;
-    package.className = "Package";
-    package.nativeData = QByteArray::fromHex("0200") + "datei.txt" + '\0' + QByteArray(20, 'p');
-    const QByteArray packageRtf = "{\\object\\objemb{\\*\\objclass Package}\\objw720\\objh300{\\*\\objdata "
-        + package.serialize().toHex() + "}{\\result{\\pict\\wmetafile8\\picw1270\\pich529\\picwgoal720\\pichgoal300 "
-        + oletest::formulaMetafile().toHex() + "}}}";
+    const QByteArray packageNative = QByteArray::fromHex("0200") + "datei.txt" + '\0' + QByteArray(20, 'p');
+    const QByteArray packageRtf = objectRtf(packageNative, "Package");
     const QStringList out = exportAndInspect("aufgabe=1\\par " + objectRtf(excel) + objectRtf(powerPoint) + objectRtf(unknown)
         + packageRtf + "\\par l\\'f6sung=1\\par fertig\\par");
     QStringList classes;
@@ -136,8 +117,8 @@ TEST(CliEmbeddedObjectsTest, InspectNamesTheClassFromTheClassIdWhenCompObjNamesN
         << out.join(u'\n').toStdString();
     // The Package's native data behind its length, byte for byte.
     QByteArray native(4, '\0');
-    qToLittleEndian<quint32>(quint32(package.nativeData.size()), native.data());
-    native += package.nativeData;
+    qToLittleEndian<quint32>(quint32(packageNative.size()), native.data());
+    native += packageNative;
     EXPECT_TRUE(out.contains(QStringLiteral("      Strom \\1Ole10Native: %1 Bytes, SHA-256 %2").arg(native.size()).arg(sha256(native))))
         << out.join(u'\n').toStdString();
 }

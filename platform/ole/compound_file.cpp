@@ -63,26 +63,54 @@ GPtr<GsfInfile> openImage(const QByteArray& image)
     return infile;
 }
 
-std::optional<QByteArray> readWhole(GsfInput* input)
+// Reads the input to its end in chunks, handing each to the sink; false when it cannot be read.
+template <typename Sink> bool readChunks(GsfInput* input, Sink&& sink)
 {
     const gsf_off_t size = gsf_input_size(input);
     if (size < 0)
-        return std::nullopt;
-    QByteArray data;
-    gsf_off_t remaining = size;
-    while (remaining > 0) {
+        return false;
+    for (gsf_off_t remaining = size; remaining > 0;) {
         const qsizetype chunk = remaining < kReadChunk ? qsizetype(remaining) : kReadChunk;
         const guint8* bytes = gsf_input_read(input, size_t(chunk), nullptr);
         if (!bytes)
-            return std::nullopt;
-        data.append(reinterpret_cast<const char*>(bytes), chunk);
+            return false;
+        sink(bytes, chunk);
         remaining -= chunk;
     }
+    return true;
+}
+
+std::optional<QByteArray> readWhole(GsfInput* input)
+{
+    QByteArray data;
+    if (!readChunks(input, [&](const guint8* bytes, qsizetype chunk) { data.append(reinterpret_cast<const char*>(bytes), chunk); }))
+        return std::nullopt;
     return data;
 }
 
-// Appends every stream below the storage; false when anything cannot be read.
-bool collect(GsfInfile* storage, const QString& prefix, int depth, std::vector<CompoundFile::Stream>& out)
+// A child is a storage when libgsf opens it as one; anything else is a stream.
+bool isStorage(GsfInput* child)
+{
+    return GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
+}
+
+// What the storage walk meets: the sub-storages and streams below a storage, in directory order,
+// each with its name as stored and its path from the walk's start ("Sub/Stream").
+class StorageVisitor {
+public:
+    enum class Next { Enter, Pass, Fail };
+    virtual ~StorageVisitor() = default;
+    // A sub-storage, before anything below it: Enter walks into it, Pass goes on beside it.
+    virtual Next storage(GsfInfile* storage, const char* rawName, const QString& path) = 0;
+    // The end of a sub-storage entered.
+    virtual void leave() {}
+    // A stream; false fails the walk.
+    virtual bool stream(GsfInput* stream, const char* rawName, const QString& path) = 0;
+};
+
+// The one walk over a storage, depth first; false when a child cannot be opened, storages nest
+// too deep or the visitor fails.
+bool walk(GsfInfile* storage, const QString& prefix, int depth, StorageVisitor& visitor)
 {
     if (depth > kMaxDepth)
         return false;
@@ -93,53 +121,72 @@ bool collect(GsfInfile* storage, const QString& prefix, int depth, std::vector<C
         if (!child || !rawName)
             return false;
         const QString path = prefix + QString::fromUtf8(rawName);
-        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
-            if (!collect(GSF_INFILE(child.get()), path + u'/', depth + 1, out))
+        if (isStorage(child.get())) {
+            GsfInfile* sub = GSF_INFILE(child.get());
+            switch (visitor.storage(sub, rawName, path)) {
+            case StorageVisitor::Next::Fail:
                 return false;
-        } else {
-            auto data = readWhole(child.get());
-            if (!data)
+            case StorageVisitor::Next::Pass:
+                continue;
+            case StorageVisitor::Next::Enter:
+                break;
+            }
+            const bool walked = walk(sub, path + u'/', depth + 1, visitor);
+            visitor.leave();
+            if (!walked)
                 return false;
-            out.push_back({path, std::move(*data)});
+        } else if (!visitor.stream(child.get(), rawName, path)) {
+            return false;
         }
     }
     return true;
 }
 
-// Whether every stream below the storage can be read whole, as collect() would read it, without
-// keeping the bytes.
-bool readable(GsfInfile* storage, int depth)
-{
-    if (depth > kMaxDepth)
-        return false;
-    const int count = gsf_infile_num_children(storage);
-    for (int i = 0; i < count; ++i) {
-        const char* rawName = gsf_infile_name_by_index(storage, i);
-        GPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
-        if (!child || !rawName)
+// Keeps every stream below the storage with its bytes.
+class StreamCollector : public StorageVisitor {
+public:
+    explicit StreamCollector(std::vector<CompoundFile::Stream>& out) : m_out(out) {}
+    Next storage(GsfInfile*, const char*, const QString&) override { return Next::Enter; }
+    bool stream(GsfInput* stream, const char*, const QString& path) override
+    {
+        auto data = readWhole(stream);
+        if (!data)
             return false;
-        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
-            if (!readable(GSF_INFILE(child.get()), depth + 1))
-                return false;
-            continue;
-        }
-        const gsf_off_t size = gsf_input_size(child.get());
-        if (size < 0)
-            return false;
-        for (gsf_off_t remaining = size; remaining > 0;) {
-            const qsizetype chunk = remaining < kReadChunk ? qsizetype(remaining) : kReadChunk;
-            if (!gsf_input_read(child.get(), size_t(chunk), nullptr))
-                return false;
-            remaining -= chunk;
-        }
+        m_out.push_back({path, std::move(*data)});
+        return true;
     }
-    return true;
-}
+
+private:
+    std::vector<CompoundFile::Stream>& m_out;
+};
+
+// Whether every stream below the storage can be read whole, as the collector would read it,
+// without keeping the bytes.
+class ReadabilityCheck : public StorageVisitor {
+public:
+    Next storage(GsfInfile*, const char*, const QString&) override { return Next::Enter; }
+    bool stream(GsfInput* stream, const char*, const QString&) override
+    {
+        return readChunks(stream, [](const guint8*, qsizetype) {});
+    }
+};
+
+// The names of the streams directly in the storage.
+class RootStreamNames : public StorageVisitor {
+public:
+    QStringList names;
+    Next storage(GsfInfile*, const char*, const QString&) override { return Next::Pass; }
+    bool stream(GsfInput*, const char*, const QString& path) override
+    {
+        names.append(path);
+        return true;
+    }
+};
 
 std::optional<QByteArray> rootStreamOf(GsfInfile* infile, const QString& name)
 {
     GPtr<GsfInput> child(gsf_infile_child_by_name(infile, name.toUtf8().constData()));
-    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
+    if (!child || isStorage(child.get()))
         return std::nullopt;
     return readWhole(child.get());
 }
@@ -245,35 +292,53 @@ QByteArray lengthPrefixed(const QString& text)
     return QByteArray(length, 4) + bytes;
 }
 
-// Copies every stream and storage below the input storage into the output storage, with the
-// class ids of the storages; false when anything cannot be read or written.
-bool copyStorage(GsfInfile* from, GsfOutfile* to, int depth)
-{
-    if (depth > kMaxDepth)
-        return false;
-    if (auto id = classIdOf(from))
-        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to), reinterpret_cast<const guint8*>(id->constData()));
-    const int count = gsf_infile_num_children(from);
-    for (int i = 0; i < count; ++i) {
-        const char* rawName = gsf_infile_name_by_index(from, i);
-        GPtr<GsfInput> child(gsf_infile_child_by_index(from, i));
-        if (!child || !rawName)
-            return false;
-        const bool isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
-        std::unique_ptr<GsfOutput, GsfOutputUnref> out(gsf_outfile_new_child(to, rawName, isStorage ? TRUE : FALSE));
+// Copies every stream and storage below the walked storage into the output storage, with the
+// class ids of the storages; a failure to write fails the walk.
+class StorageCopy final : public StorageVisitor {
+public:
+    explicit StorageCopy(GsfOutfile* to) : m_to{to} {}
+    // Closes the storages still open after a failed walk, innermost first.
+    ~StorageCopy() override
+    {
+        while (m_to.size() > 1)
+            closeInnermost();
+    }
+    StorageCopy(const StorageCopy&) = delete;
+    StorageCopy& operator=(const StorageCopy&) = delete;
+
+    Next storage(GsfInfile* storage, const char* rawName, const QString&) override
+    {
+        GsfOutput* out = gsf_outfile_new_child(m_to.back(), rawName, TRUE);
+        if (!out)
+            return Next::Fail;
+        m_to.push_back(GSF_OUTFILE(out));
+        copyClassId(storage, GSF_OUTFILE(out));
+        return Next::Enter;
+    }
+    void leave() override { closeInnermost(); }
+    bool stream(GsfInput* stream, const char* rawName, const QString&) override
+    {
+        std::unique_ptr<GsfOutput, GsfOutputUnref> out(gsf_outfile_new_child(m_to.back(), rawName, FALSE));
         if (!out)
             return false;
-        if (isStorage) {
-            if (!copyStorage(GSF_INFILE(child.get()), GSF_OUTFILE(out.get()), depth + 1))
-                return false;
-            continue;
-        }
-        const auto data = readWhole(child.get());
-        if (!data || !gsf_output_write(out.get(), size_t(data->size()), reinterpret_cast<const guint8*>(data->constData())))
-            return false;
+        const auto data = readWhole(stream);
+        return data && gsf_output_write(out.get(), size_t(data->size()), reinterpret_cast<const guint8*>(data->constData()));
     }
-    return true;
-}
+
+    static void copyClassId(GsfInfile* from, GsfOutfile* to)
+    {
+        if (auto id = classIdOf(from))
+            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to), reinterpret_cast<const guint8*>(id->constData()));
+    }
+
+private:
+    void closeInnermost()
+    {
+        GsfOutputUnref()(GSF_OUTPUT(m_to.back()));
+        m_to.pop_back();
+    }
+    std::vector<GsfOutfile*> m_to;
+};
 
 } // namespace
 
@@ -299,7 +364,8 @@ std::optional<QByteArray> CompoundFile::rootClassId(const QByteArray& image)
 std::optional<CompoundFile::Summary> CompoundFile::summary(const QByteArray& image)
 {
     GPtr<GsfInfile> infile = openImage(image);
-    if (!infile || !readable(infile.get(), 0))
+    ReadabilityCheck check;
+    if (!infile || !walk(infile.get(), QString(), 0, check))
         return std::nullopt;
     Summary result;
     result.rootClassId = classIdOf(infile.get());
@@ -314,7 +380,8 @@ std::optional<std::vector<CompoundFile::Stream>> CompoundFile::streams(const QBy
     if (!infile)
         return std::nullopt;
     std::vector<Stream> result;
-    if (!collect(infile.get(), QString(), 0, result))
+    StreamCollector collector(result);
+    if (!walk(infile.get(), QString(), 0, collector))
         return std::nullopt;
     return result;
 }
@@ -369,17 +436,10 @@ std::optional<QStringList> CompoundFile::rootStreamNames(const QByteArray& image
     GPtr<GsfInfile> infile = openImage(image);
     if (!infile)
         return std::nullopt;
-    QStringList names;
-    const int count = gsf_infile_num_children(infile.get());
-    for (int i = 0; i < count; ++i) {
-        const char* rawName = gsf_infile_name_by_index(infile.get(), i);
-        GPtr<GsfInput> child(gsf_infile_child_by_index(infile.get(), i));
-        if (!child || !rawName)
-            return std::nullopt;
-        if (!GSF_IS_INFILE(child.get()) || gsf_infile_num_children(GSF_INFILE(child.get())) < 0)
-            names.append(QString::fromUtf8(rawName));
-    }
-    return names;
+    RootStreamNames visitor;
+    if (!walk(infile.get(), QString(), 0, visitor))
+        return std::nullopt;
+    return visitor.names;
 }
 
 std::optional<QByteArray> CompoundFile::withRootStream(const QByteArray& image, const QString& name, const QByteArray& data,
@@ -400,7 +460,11 @@ std::optional<QByteArray> CompoundFile::withRootStream(const QByteArray& image, 
     bool copied = false;
     {
         std::unique_ptr<GsfOutput, GsfOutputUnref> root(GSF_OUTPUT(gsf_outfile_msole_new(memory)));
-        copied = copyStorage(infile.get(), GSF_OUTFILE(root.get()), 0);
+        StorageCopy::copyClassId(infile.get(), GSF_OUTFILE(root.get()));
+        {
+            StorageCopy copy(GSF_OUTFILE(root.get()));
+            copied = walk(infile.get(), QString(), 0, copy);
+        }
         if (copied) {
             std::unique_ptr<GsfOutput, GsfOutputUnref> out(gsf_outfile_new_child(GSF_OUTFILE(root.get()), rawName.constData(), FALSE));
             copied = out && gsf_output_write(out.get(), size_t(data.size()), reinterpret_cast<const guint8*>(data.constData()));

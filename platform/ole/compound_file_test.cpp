@@ -4,6 +4,10 @@
 #include "platform/ui/platform_error.h"
 
 #include <QList>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,5 +83,51 @@ TEST(CompoundFileTest, DamagedImagesAreRefusedWithTheOleError)
         } catch (const PlatformError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("Die Datei ist kein gültiges Verbunddokument."));
         }
+    }
+}
+
+TEST(CompoundFileTest, EveryWalkSeesTheNestedStoragesAndStopsAtTheDepthLimit)
+{
+    // A copy with a stream added keeps every nested stream byte for byte, in directory order.
+    const QByteArray image = sample();
+    const auto copy = CompoundFile::withRootStream(image, QStringLiteral("Added"), QByteArray("neu"));
+    ASSERT_TRUE(copy);
+    std::vector<CompoundFile::Stream> expected = *CompoundFile::streams(image);
+    std::vector<CompoundFile::Stream> copied = *CompoundFile::streams(*copy);
+    const auto added = std::find_if(copied.begin(), copied.end(),
+        [](const CompoundFile::Stream& s) { return s.path == QStringLiteral("Added"); });
+    ASSERT_NE(added, copied.end());
+    EXPECT_EQ(added->data, QByteArray("neu"));
+    copied.erase(added);
+    ASSERT_EQ(copied.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(copied[i].path, expected[i].path);
+        EXPECT_EQ(copied[i].data, expected[i].data) << expected[i].path.toStdString();
+    }
+    EXPECT_EQ(CompoundFile::rootClassId(*copy), CompoundFile::rootClassId(image));
+    // The root's names leave out storages.
+    const auto names = CompoundFile::rootStreamNames(image);
+    ASSERT_TRUE(names);
+    EXPECT_FALSE(names->contains(QStringLiteral("Sub")));
+    EXPECT_TRUE(names->contains(QStringLiteral("Equation Native")));
+    EXPECT_FALSE(CompoundFile::withRootStream(image, QStringLiteral("Equation Native"), QByteArray("x")));
+
+    // Storages nested deeper than the walk goes: refused whole, while the root's names, which
+    // need no walk below the root, are still listed.
+    const struct {
+        int depth;
+        bool valid;
+    } cases[] = {{32, true}, {33, false}};
+    for (const auto& c : cases) {
+        QString path;
+        for (int i = 0; i < c.depth; ++i)
+            path += QStringLiteral("S%1/").arg(i);
+        const QByteArray nested = CompoundFile::build({{path + QStringLiteral("Leaf"), QByteArray("blatt")},
+            {QStringLiteral("Top"), QByteArray("oben")}});
+        SCOPED_TRACE(c.depth);
+        EXPECT_EQ(CompoundFile::isValid(nested), c.valid);
+        EXPECT_EQ(CompoundFile::summary(nested).has_value(), c.valid);
+        EXPECT_EQ(CompoundFile::withRootStream(nested, QStringLiteral("Added"), QByteArray("neu")).has_value(), c.valid);
+        EXPECT_EQ(CompoundFile::rootStreamNames(nested), QStringList{QStringLiteral("Top")});
     }
 }

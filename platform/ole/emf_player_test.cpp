@@ -1,6 +1,7 @@
 #include "platform/ole/emf_player.h"
 
 #include "platform/ole/ole_picture.h"
+#include "platform/ole/ole_test_objects.h"
 
 #include <QImage>
 #include <QPainter>
@@ -82,14 +83,7 @@ QByteArray formulaEmf()
 
 QImage render(const QByteArray& emf, QSize size, bool* played = nullptr)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const bool ok = EmfPlayer::play(emf, painter, QRect(QPoint(0, 0), size));
-    painter.end();
-    if (played)
-        *played = ok;
-    return image;
+    return oletest::renderedMetafile(&EmfPlayer::play, emf, size, played);
 }
 
 } // namespace
@@ -101,11 +95,7 @@ TEST(EmfPlayerTest, BoundsAreMappedIntoTheTargetAndTextIsDrawn)
     ASSERT_TRUE(played);
     EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::yellow));
     EXPECT_EQ(QColor(image.pixel(48, 23)), QColor(Qt::yellow));
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
-    EXPECT_GT(dark, 3);
+    EXPECT_GT(oletest::darkPixels(image), 3);
 
     OlePicture picture{"emf", formulaEmf(), QSize(50, 25)};
     QImage viaPicture(50, 25, QImage::Format_RGB32);

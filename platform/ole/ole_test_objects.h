@@ -1,10 +1,12 @@
 #pragma once
 
 // Objects for tests of every folder: compound files built with the library, as a formula
-// object's native data is, and the clipboard content the source editor makes of them.
+// object's native data is, the clipboard content the source editor makes of them, and the RTF
+// of object groups as a word processor writes them.
 
 #include "platform/ole/compound_file.h"
 #include "platform/ole/ole_clipboard.h"
+#include "platform/rtf/ole1_stream.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QStringList>
 #include <QtEndian>
 
@@ -117,6 +120,64 @@ inline QByteArray formulaMetafile(QColor fill = Qt::yellow)
         .record(0x012E, {24})              // SetTextAlign: baseline
         .record(0x0A32, {250, 40, 3, 0}, QByteArray("x=2")) // ExtTextOut: y, x, count, options
         .bytes();
+}
+
+// A picture group ("{\pict ...}") for an object's \result: the formula metafile at 720 x 300
+// twips, as Word shows a formula.
+inline QByteArray formulaPictRtf(QColor fill = Qt::yellow)
+{
+    return "{\\pict\\wmetafile8\\picw1270\\pich529\\picwgoal720\\pichgoal300 " + formulaMetafile(fill).toHex() + "}";
+}
+
+// A picture group of a PNG picture at its pixel size.
+inline QByteArray pngPictRtf(const OlePicture& png)
+{
+    return "{\\pict\\pngblip\\picw" + QByteArray::number(png.sizePixels.width()) + "\\pich"
+        + QByteArray::number(png.sizePixels.height()) + " " + png.data.toHex() + "}";
+}
+
+// An embedded object group of the class: the bytes as its \objdata, shown by the picture group.
+inline QByteArray objectGroupRtf(const QByteArray& className, const QByteArray& objdata, const QByteArray& pictRtf)
+{
+    return "{\\object\\objemb{\\*\\objclass " + className + "}\\objw720\\objh300{\\*\\objdata " + objdata.toHex()
+        + "}{\\result" + pictRtf + "}}";
+}
+
+// An embedded OLE1 object as Word writes it: the OLE1 stream of the class around the native
+// data (for a formula a compound file), shown by the picture group.
+inline QByteArray objectRtf(const QByteArray& native, const QByteArray& className = "Equation.3",
+    const QByteArray& pictRtf = formulaPictRtf())
+{
+    Ole1Stream stream;
+    stream.className = className;
+    stream.nativeData = native;
+    return objectGroupRtf(className, stream.serialize(), pictRtf);
+}
+
+// What a metafile player (play as EmfPlayer::play) draws of the bytes over the whole of a white
+// picture of the size; played, when given, tells whether the player took the bytes.
+template <typename Play>
+QImage renderedMetafile(Play play, const QByteArray& bytes, QSize size, bool* played = nullptr)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const bool ok = play(bytes, painter, QRect(QPoint(0, 0), size));
+    painter.end();
+    if (played)
+        *played = ok;
+    return image;
+}
+
+// How many pixels of the image are dark, as drawn text makes them.
+inline int darkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++dark;
+    return dark;
 }
 
 inline OleClipboardObject equationObject(const QByteArray& native = QByteArray("formula x^2"))

@@ -12,24 +12,7 @@ namespace {
 
 QImage render(const QByteArray& wmf, QSize size, bool* played = nullptr)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const bool ok = WmfPlayer::play(wmf, painter, QRect(QPoint(0, 0), size));
-    painter.end();
-    if (played)
-        *played = ok;
-    return image;
-}
-
-int countDark(const QImage& image)
-{
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 100)
-                ++dark;
-    return dark;
+    return oletest::renderedMetafile(&WmfPlayer::play, wmf, size, played);
 }
 
 } // namespace
@@ -43,7 +26,7 @@ TEST(WmfPlayerTest, FormulaMetafileIsMappedIntoTheTarget)
     EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::yellow));
     EXPECT_EQ(QColor(image.pixel(94, 38)), QColor(Qt::yellow));
     // The text draws dark pixels.
-    EXPECT_GT(countDark(image), 5);
+    EXPECT_GT(oletest::darkPixels(image), 5);
 
     OlePicture picture{"wmf", oletest::formulaMetafile(Qt::cyan), QSize(96, 40)};
     QImage viaPicture(96, 40, QImage::Format_RGB32);

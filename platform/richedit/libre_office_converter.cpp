@@ -3,14 +3,34 @@
 #include "platform/ui/platform_error.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
+
+// Waits up to limit milliseconds for the process to end. A large document takes LibreOffice
+// many seconds: the windows go on drawing themselves meanwhile, while the user's input waits,
+// as it does behind the busy cursor of any other long step.
+bool waitDrawingWindows(QProcess& process, int limit)
+{
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(limit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return process.state() == QProcess::NotRunning;
+}
 
 QByteArray firstBytes(const QString& fileName, int count)
 {
@@ -114,7 +134,7 @@ QByteArray LibreOfficeConverter::convert(const QString& input, const QString& fi
         throw PlatformError(QStringLiteral("LibreOffice (%1) kann nicht gestartet werden: %2")
                                 .arg(QDir::toNativeSeparators(m_program), process.errorString()));
     const int limit = static_cast<int>(m_timeLimit.count());
-    if (!process.waitForFinished(limit)) {
+    if (!waitDrawingWindows(process, limit)) {
         process.kill();
         process.waitForFinished(5000);
         throw PlatformError(QStringLiteral("LibreOffice hat \"%1\" nicht innerhalb von %2 Sekunden umgewandelt.")

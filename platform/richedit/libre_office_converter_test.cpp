@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +64,24 @@ TEST(LibreOfficeConverterTest, AConversionThatDoesNotEndInTimeIsStoppedWithItsTe
     const LibreOfficeConverter converter(slow, QStringLiteral("doc"), std::chrono::milliseconds(300));
     const QString message = failureOf([&] { converter.importAsRtf(input); });
     EXPECT_TRUE(message.contains(QStringLiteral("nicht innerhalb von 1 Sekunden"))) << message.toStdString();
+}
+
+TEST(LibreOfficeConverterTest, WindowsGoOnDrawingWhileLibreOfficeConverts)
+{
+    // A fake LibreOffice that takes its time and then writes the RTF where it was told to.
+    const QTemporaryDir dir;
+    const QString office = writeFile(dir, QStringLiteral("slow-office"),
+                                      "#!/bin/sh\nsleep 0.5\n"
+                                      "while [ \"$1\" != --outdir ]; do shift; done\n"
+                                      "printf '{\\\\rtf1 ok}' > \"$2/a.rtf\"\n");
+    const QString input = writeFile(dir, QStringLiteral("a.doc"), "\xD0\xCF\x11\xE0");
+    const LibreOfficeConverter converter(office);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    EXPECT_EQ(converter.importAsRtf(input), QByteArray("{\\rtf1 ok}"));
+    EXPECT_GT(ticks, 5);
 }
 
 TEST(LibreOfficeConverterTest, AConversionWithoutResultReportsLibreOfficesLastLine)

@@ -3,6 +3,7 @@
 #include "platform/rtf/ole1_stream.h"
 #include "platform/rtf/rtf_code_page.h"
 #include "platform/rtf/rtf_event_recording.h"
+#include "platform/rtf/rtf_hex_digits.h"
 #include "platform/rtf/rtf_tokenizer.h"
 
 #include <QHash>
@@ -279,21 +280,6 @@ void reserveFor(QString& text, qsizetype extra)
     if (needed > text.capacity())
         text.reserve(std::max(needed, text.capacity() * 2));
 }
-
-constexpr std::array<signed char, 256> makeHexDigits()
-{
-    std::array<signed char, 256> table{};
-    for (auto& v : table)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    return table;
-}
-constexpr std::array<signed char, 256> kHexDigit = makeHexDigits();
 
 // A format copy that leaves the font name alone when it is the same shared string: formats of
 // consecutive runs mostly differ in bold or italic, and copying a string costs atomic counts.
@@ -869,6 +855,10 @@ void RtfReader::Private::groupEnd()
     State popped = std::move(stack.back());
     stack.pop_back();
     State& parent = top();
+    // A lead byte left at the end of a destination (a list text, a class name) is not the
+    // first half of the next character around it.
+    if (popped.dest != parent.dest || popped.codePage != parent.codePage)
+        pendingLead = -1;
     if (popped.fieldResult && popped.fieldIndex >= 0 && static_cast<std::size_t>(popped.fieldIndex) < fields.size()) {
         Field& field = fields[static_cast<std::size_t>(popped.fieldIndex)];
         if (field.hyperlinkOpen) {
@@ -1029,6 +1019,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     }
     State& s = top();
     const Dest dest = s.dest;
+    const int pageBefore = s.codePage;
     const bool on = !hasParam || param != 0;
     if ((entry->cw >= Cw::Plain && entry->cw <= Cw::Cs) || entry->cw == Cw::S || entry->cw == Cw::ListLevel
         || entry->cw == Cw::PnF)
@@ -1665,6 +1656,9 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         }
         break;
     }
+    // A lead byte waits for its trail byte in the same destination and code page only.
+    if (s.dest != dest || s.codePage != pageBefore)
+        pendingLead = -1;
 }
 
 void RtfReader::Private::controlSymbol(unsigned char symbol)
@@ -2071,6 +2065,7 @@ void RtfReader::Private::finishFontEntry()
     if (fonts.size() < 32768)
         fonts.insert(currentFontNumber, font);
     destText.clear();
+    pendingLead = -1; // a name's last lead byte is not the next name's first
     fontEntryPending = false;
     currentFont = Font{};
 }

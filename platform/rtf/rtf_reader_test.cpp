@@ -105,6 +105,48 @@ TEST(RtfReader, DecodesTextInCodePagesUnicodeAndSpecialCharacters)
         EXPECT_EQ(readRtf(c.rtf).plain, c.text) << c.rtf;
 }
 
+// A double-byte page takes a lead byte (\'95, \'b7, \'e4: Windows letters in the bytes of list
+// texts, class names and the like) as the first half of a character. Such a byte left over at
+// the end of a destination or font entry must not take the first byte of what follows.
+TEST(RtfReader, LeadBytesOfDoubleBytePagesStayInTheirDestination)
+{
+    struct Case {
+        const char* rtf;
+        QString text;
+        QString font = {}; // of the first text, where it matters
+    } cases[] = {
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0{\listtext 1.\'95}abc\par})", QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset134 SimSun;}}\f0{\pntext \'b7}abc\par})", QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset136 MingLiU;}}\f0{\object{\*\objclass Gr\'e4}abc}\par})",
+         QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0{\object{\*\objclass X\'95}}abc\par})",
+         QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 MS Mincho;}})"
+         R"({\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\'95}}\listid1}}\f0 abc\par})",
+         QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0{\field{\*\fldinst PAGE \'95}{\fldrslt abc}}\par})",
+         QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0{\shp{\*\shpinst{\sp{\sn wzName}{\sv \'95}}}}abc\par})",
+         QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 A\'95;}}\f0 abc\par})", QStringLiteral("abc\n")},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 A\'95;}{\f1\fcharset128 Mincho;}}\f1 abc\par})", QStringLiteral("abc\n"),
+         QStringLiteral("Mincho")},
+        {R"({\rtf1\ansi{\fonttbl\f0\fcharset128 A\'95;\f1\fcharset128 Mincho;}\f1 abc\par})", QStringLiteral("abc\n"),
+         QStringLiteral("Mincho")},
+        // a lead and its trail byte in one destination stay one character
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0{\listtext \'94\'4e}\'94\'4e\par})",
+         QStringLiteral("\u5E74\n")},
+    };
+    for (const Case& c : cases) {
+        const RecordingBuilder b = readRtf(c.rtf);
+        EXPECT_EQ(b.plain, c.text) << c.rtf;
+        if (!c.font.isEmpty()) {
+            ASSERT_FALSE(b.formats.empty()) << c.rtf;
+            EXPECT_EQ(b.formats.front().fontName, c.font) << c.rtf;
+        }
+    }
+}
+
 TEST(RtfReader, RunningTextKeepsEveryLetterWhereverEscapesAndLineEndsFall)
 {
     // Running text is taken many bytes a step: escapes, line ends, raw bytes beyond ASCII and

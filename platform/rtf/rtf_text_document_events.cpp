@@ -1,7 +1,6 @@
 #include "platform/rtf/rtf_text_document_events.h"
 
-#include "platform/rtf/embedded_object.h"
-#include "platform/rtf/ole1_stream.h"
+#include "platform/rtf/rtf_text_document_events_sink.h"
 #include "platform/rtf/rtf_builder.h"
 #include "platform/rtf/rtf_code_page.h"
 #include "platform/rtf/rtf_reader.h"
@@ -21,27 +20,16 @@
 #include <optional>
 #include <vector>
 
-// A sink of the walk RtfTextDocumentWriter writes from: where the writer writes control words
-// for an event, this applies what RtfReader makes of them to a copy of the reader's state, and
-// where the reader tells its builder something, this tells it too. This file and the writer's
-// sink change together: the sameness test and the fuzz target compare both roads on every
-// document they can make.
+// The sink's fonts, formats, lists and text; its class and where the rest of it is:
+// rtf_text_document_events_sink.h.
 
+namespace rtf_text_document_events_detail {
 namespace {
 
 int twips(qreal pixels) { return static_cast<int>(std::lround(pixels * 15.0)); }
 
 // A length parameter as the reader bounds it.
 int lengthParam(int value) { return std::clamp(value, -31680 * 4, 31680 * 4); }
-
-// A colour as the colour table gives it back: its RGB, or none for index 0 ("automatic").
-QColor tableColor(const QColor& color)
-{
-    if (!color.isValid())
-        return QColor();
-    const QRgb rgb = color.rgb();
-    return QColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
-}
 
 // Unicode -> Windows-1252 byte as the writer finds it; 0 where the page has no byte.
 const std::array<unsigned char, 65536>& cp1252Bytes()
@@ -186,49 +174,6 @@ public:
     bool m_haveList = false;
 };
 
-struct FontKey {
-    QString name;
-    int charset;
-    bool operator==(const FontKey&) const = default;
-};
-size_t qHash(const FontKey& key, size_t seed) { return qHashMulti(seed, key.name, key.charset); }
-
-// A font as the reader has it after its font table entry.
-struct ReadFont {
-    QString name;
-    int charset = 0;
-    const RtfCodePage* page = nullptr;
-};
-
-// What a text format writes, as the reader reads it.
-struct TextStyle {
-    RtfCharFormat format;
-    const RtfCodePage* page = nullptr;
-    bool symbolFont = false; // the writer writes byte codes
-    bool ansi = true;        // the writer writes Windows-1252 bytes
-    // Every character reads back as itself but controls, breaks and object characters.
-    bool plain = false;
-};
-
-struct ReaderState {
-    RtfCharFormat chr;
-    RtfParaFormat para;
-    bool inTable = false;
-    int itap = 0;
-};
-
-struct TableLevel {
-    bool rowOpen = false;
-    bool cellOpen = false;
-    int cells = 0;
-};
-
-constexpr int kMaxCellsPerRow = 256;
-constexpr int kMaxTableDepth = 8;
-constexpr std::size_t kMaxLists = 4096;
-
-using Walk = RtfTextDocumentWalk;
-
 // Finds the format of the first text the walk meets, and stops there.
 class FirstTextFormat : public Walk::Sink {
 public:
@@ -255,96 +200,7 @@ public:
     std::optional<QTextCharFormat> m_format;
 };
 
-class EventSink : public Walk::Sink {
-public:
-    EventSink(const QTextDocument& document, RtfBuilder& builder) : m_document(document), m_builder(builder) {}
-
-    void run()
-    {
-        startDocument();
-        Walk::walk(m_document, *this);
-    }
-
-    // --- the walk's events, as the writer writes them ---
-    void textFormat(int index, const QTextCharFormat& format) override;
-    void blockFormat(int index, const QTextBlockFormat& format) override;
-    void listText(const QString& number) override;
-    void paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item) override;
-    void text(QStringView text, int formatIndex) override
-    {
-        bodyText(text, m_styles[static_cast<std::size_t>(formatIndex)]);
-    }
-    void hyperlinkStart(const QString& target) override;
-    void hyperlinkEnd() override { m_builder.hyperlinkEnd(); }
-    void picture(const Walk::Picture& picture) override;
-    void object(const EmbeddedObject& object, const Walk::Object& written) override;
-    void paragraphEnd(Walk::Ending ending, std::optional<int> markHalfPoints) override;
-    void emptyCell(int level) override;
-    void rowStart(int level, const Walk::Row& row) override;
-    void rowEnd(int level, const Walk::Row& row) override;
-    void tableEnd(int) override {}
-    void documentEnd(const QList<QTextListFormat>&) override { finish(); }
-
-private:
-    void rowDefinition(const Walk::Row& row, ReaderState& state);
-    void paragraphFormat(const QTextBlockFormat& f, RtfParaFormat& p) const;
-    void bodyText(QStringView text, const TextStyle& style);
-    void ending(Walk::Ending ending);
-
-    // --- what the reader makes of it ---
-    void startDocument();
-    const ReadFont& font(const QString& name, int charset);
-    RtfCharFormat plainFormat() const;
-    int listIndex(const Walk::ListItem& item);
-    RtfList readList(const QTextListFormat& format);
-    static RtfPicture pictureAsRead(const Walk::Picture& written);
-    QString destinationText(QStringView text, const QString& suffix = QString()) const;
-
-    int wantedTableLevel() const { return m_state.inTable ? std::clamp(m_state.itap, 1, kMaxTableDepth) : 0; }
-    void beginContent()
-    {
-        const int level = wantedTableLevel();
-        if (static_cast<std::size_t>(level) != m_tables.size() || (level > 0 && !m_tables.back().cellOpen))
-            ensureTableLevel(level);
-        m_paraPending = true;
-    }
-    void ensureTableLevel(int level);
-    void closeTableLevel();
-    void endParagraph();
-    void emitParagraphEnd(int level);
-    void cellEnd(int level);
-    void closeRow(int level);
-    void finish();
-    RtfRowFormat& rowDef()
-    {
-        const std::size_t level = static_cast<std::size_t>(std::max(m_rowDefLevel, 0));
-        if (m_rowDefs.size() <= level)
-            m_rowDefs.resize(level + 1);
-        return m_rowDefs[level];
-    }
-
-    const QTextDocument& m_document;
-    RtfBuilder& m_builder;
-
-    // font 0, the document's default: the writer numbers fonts as it meets them
-    FontKey m_firstFont{QStringLiteral("Arial"), 0};
-    ReadFont m_defaultFont;
-    QHash<FontKey, ReadFont> m_fonts;
-    std::vector<TextStyle> m_styles; // by char format index
-    // What a block format's words make of the paragraph format after \pard, by format index.
-    std::vector<RtfParaFormat> m_paraFormats;
-    QHash<int, int> m_listIndex; // by the walk's list number
-    std::vector<std::pair<QTextListFormat, RtfList>> m_readLists;
-    QHash<QString, int> m_announced;
-
-    ReaderState m_state; // the body's group
-    bool m_paraPending = false;
-    std::vector<TableLevel> m_tables;
-    std::vector<RtfRowFormat> m_rowDefs = std::vector<RtfRowFormat>(1);
-    int m_rowDefLevel = 0;
-    bool m_inNestTableProps = false;
-    QString m_text;
-};
+} // namespace
 
 // --- fonts, formats, lists -------------------------------------------------------------------
 
@@ -411,24 +267,7 @@ void EventSink::textFormat(int formatIndex, const QTextCharFormat& cf)
     f.fontSize = fs > 0 ? std::min(fs, 3276) : 24;
     f.bold = cf.fontWeight() >= QFont::DemiBold;
     f.italic = cf.fontItalic();
-    if (cf.hasProperty(kUnderlineKindProperty)) {
-        switch (static_cast<RtfUnderline>(cf.intProperty(kUnderlineKindProperty))) {
-        case RtfUnderline::Double: f.underline = RtfUnderline::Double; break;
-        case RtfUnderline::Thick: f.underline = RtfUnderline::Thick; break;
-        case RtfUnderline::Dotted: f.underline = RtfUnderline::Dotted; break;
-        case RtfUnderline::Dashed: f.underline = RtfUnderline::Dashed; break;
-        case RtfUnderline::Wave: f.underline = RtfUnderline::Wave; break;
-        case RtfUnderline::Words: f.underline = RtfUnderline::Words; break;
-        default: f.underline = RtfUnderline::Single; break;
-        }
-    } else if (cf.underlineStyle() != QTextCharFormat::NoUnderline || cf.fontUnderline()) {
-        switch (cf.underlineStyle()) {
-        case QTextCharFormat::DotLine: f.underline = RtfUnderline::Dotted; break;
-        case QTextCharFormat::DashUnderline: f.underline = RtfUnderline::Dashed; break;
-        case QTextCharFormat::WaveUnderline: f.underline = RtfUnderline::Wave; break;
-        default: f.underline = RtfUnderline::Single; break;
-        }
-    }
+    f.underline = Walk::underlineOf(cf);
     f.strike = cf.fontStrikeOut();
     f.caps = cf.fontCapitalization() == QFont::AllUppercase;
     f.smallCaps = !f.caps && cf.fontCapitalization() == QFont::SmallCaps;
@@ -514,80 +353,6 @@ QString EventSink::destinationText(QStringView text, const QString& suffix) cons
     for (const QChar c : suffix)
         decoder.put(static_cast<unsigned char>(c.unicode()), out);
     return out;
-}
-
-RtfPicture EventSink::pictureAsRead(const Walk::Picture& written)
-{
-    RtfPicture picture;
-    picture.format = written.format;
-    picture.data = written.data;
-    picture.sourceWidth = std::max(0, written.source.width());
-    picture.sourceHeight = std::max(0, written.source.height());
-    picture.goalWidth = std::max(0, written.display.width() * 15);
-    picture.goalHeight = std::max(0, written.display.height() * 15);
-    return picture;
-}
-
-// --- the walk's events -----------------------------------------------------------------------
-
-void EventSink::rowDefinition(const Walk::Row& row, ReaderState& state)
-{
-    // \trowd
-    m_rowDefLevel = m_inNestTableProps ? std::max(1, state.itap - 1) : 0;
-    rowDef() = RtfRowFormat{};
-    RtfRowFormat& def = rowDef();
-    def.gap = 108;
-    def.left = 0;
-    for (const Walk::Cell& cell : row.cells) {
-        RtfTableCell pending;
-        pending.verticalMergeFirst = cell.verticalMergeFirst;
-        pending.verticalMerged = cell.verticalMerged;
-        pending.mergeFirst = cell.mergeFirst;
-        pending.merged = cell.merged;
-        if (row.borders)
-            def.borders = true;
-        if (cell.shaded)
-            pending.shading = tableColor(cell.shading);
-        // \cellx
-        if (def.cells.size() < 1000) {
-            pending.rightEdge = std::clamp(cell.rightEdge, -31680, 31680 * 4);
-            def.cells.push_back(pending);
-        }
-    }
-}
-
-void EventSink::emptyCell(int level)
-{
-    // \pard\intbl[\itapN]\cell or \nestcell
-    m_state.para = RtfParaFormat{};
-    m_state.inTable = true;
-    m_state.itap = 1;
-    if (level > 1)
-        m_state.itap = std::clamp(level, 0, 64);
-    ending(level == 1 ? Walk::Ending::Cell : Walk::Ending::NestCell);
-}
-
-void EventSink::rowStart(int level, const Walk::Row& row)
-{
-    if (level == 1)
-        rowDefinition(row, m_state);
-}
-
-void EventSink::rowEnd(int level, const Walk::Row& row)
-{
-    if (level == 1) {
-        // \row
-        m_rowDefLevel = 0;
-        closeRow(1);
-        return;
-    }
-    // {\*\nesttableprops <row definition>\nestrow}{\nonesttables\par}
-    ReaderState group = m_state;
-    m_inNestTableProps = true;
-    rowDefinition(row, group);
-    m_rowDefLevel = std::max(1, group.itap - 1);
-    closeRow(std::max(2, group.itap));
-    m_inNestTableProps = false;
 }
 
 void EventSink::blockFormat(int index, const QTextBlockFormat& f)
@@ -808,161 +573,9 @@ void EventSink::bodyText(QStringView text, const TextStyle& style)
     flush();
 }
 
-void EventSink::picture(const Walk::Picture& written)
-{
-    const RtfPicture picture = pictureAsRead(written);
-    beginContent();
-    m_builder.picture(picture, m_state.chr);
-}
+} // namespace rtf_text_document_events_detail
 
-void EventSink::object(const EmbeddedObject& o, const Walk::Object& written)
-{
-    EmbeddedObject read;
-    read.linked = o.linked;
-    if (!o.className.isEmpty())
-        read.className = destinationText(o.className).trimmed();
-    if (!written.sizeTwips.isEmpty())
-        read.sizeTwips = QSize(std::max(0, written.sizeTwips.width()), std::max(0, written.sizeTwips.height()));
-    read.oleStream = written.stream;
-    if (written.picture) {
-        const RtfPicture picture = pictureAsRead(*written.picture);
-        read.pictureFormat = picture.format;
-        read.pictureData = picture.data;
-        read.pictureSize = picture.displaySize();
-    }
-    if (auto ole = Ole1Stream::parse(read.oleStream)) {
-        if (read.className.isEmpty())
-            read.className = QString::fromLatin1(ole->className);
-        read.topic = QString::fromLatin1(ole->topic);
-        read.item = QString::fromLatin1(ole->item);
-        read.nativeData = ole->nativeData;
-        if (ole->formatId == Ole1Stream::kFormatLinked)
-            read.linked = true;
-    }
-    if (read.pictureSize.isEmpty() && read.sizeTwips.width() > 0 && read.sizeTwips.height() > 0)
-        read.pictureSize = QSize(std::max(1, read.sizeTwips.width() / 15), std::max(1, read.sizeTwips.height() / 15));
-    beginContent();
-    m_builder.object(read, m_state.chr);
-}
-
-// --- the reader's body logic -------------------------------------------------------------------
-
-void EventSink::emitParagraphEnd(int level)
-{
-    RtfParaFormat& format = m_state.para;
-    const int saved = format.tableLevel;
-    format.tableLevel = level;
-    m_builder.paragraphEnd(format, false);
-    format.tableLevel = saved;
-}
-
-void EventSink::endParagraph()
-{
-    ensureTableLevel(wantedTableLevel());
-    emitParagraphEnd(static_cast<int>(m_tables.size()));
-    m_paraPending = false;
-}
-
-void EventSink::ensureTableLevel(int level)
-{
-    level = std::min(level, kMaxTableDepth);
-    if (static_cast<int>(m_tables.size()) == level && (level == 0 || m_tables.back().cellOpen))
-        return;
-    if (m_paraPending && static_cast<int>(m_tables.size()) != level) {
-        emitParagraphEnd(static_cast<int>(m_tables.size()));
-        m_paraPending = false;
-    }
-    while (static_cast<int>(m_tables.size()) > level)
-        closeTableLevel();
-    for (int l = 1; l <= level; ++l) {
-        if (static_cast<int>(m_tables.size()) < l) {
-            m_builder.tableStart();
-            m_tables.push_back(TableLevel{});
-        }
-        TableLevel& t = m_tables[static_cast<std::size_t>(l - 1)];
-        if (!t.rowOpen) {
-            m_builder.rowStart();
-            t.rowOpen = true;
-            t.cells = 0;
-        }
-        if (!t.cellOpen) {
-            m_builder.cellStart();
-            t.cellOpen = true;
-            ++t.cells;
-        }
-    }
-}
-
-void EventSink::closeTableLevel()
-{
-    TableLevel& t = m_tables.back();
-    if (t.cellOpen) {
-        if (m_paraPending) {
-            emitParagraphEnd(static_cast<int>(m_tables.size()));
-            m_paraPending = false;
-        }
-        m_builder.cellEnd();
-        t.cellOpen = false;
-    }
-    if (t.rowOpen) {
-        const std::size_t level = m_tables.size() - 1;
-        m_builder.rowEnd(level < m_rowDefs.size() ? m_rowDefs[level] : RtfRowFormat{});
-        t.rowOpen = false;
-    }
-    m_builder.tableEnd();
-    m_tables.pop_back();
-}
-
-void EventSink::cellEnd(int level)
-{
-    level = std::min(level, kMaxTableDepth);
-    ensureTableLevel(level);
-    emitParagraphEnd(level);
-    m_paraPending = false;
-    m_builder.cellEnd();
-    TableLevel& t = m_tables.back();
-    t.cellOpen = false;
-    if (t.cells >= kMaxCellsPerRow) {
-        const std::size_t index = m_tables.size() - 1;
-        m_builder.rowEnd(index < m_rowDefs.size() ? m_rowDefs[index] : RtfRowFormat{});
-        t.rowOpen = false;
-    }
-}
-
-void EventSink::closeRow(int level)
-{
-    level = std::min(level, kMaxTableDepth);
-    if (static_cast<int>(m_tables.size()) < level)
-        return;
-    while (static_cast<int>(m_tables.size()) > level)
-        closeTableLevel();
-    TableLevel& t = m_tables.back();
-    if (t.cellOpen) {
-        if (m_paraPending) {
-            emitParagraphEnd(level);
-            m_paraPending = false;
-        }
-        m_builder.cellEnd();
-        t.cellOpen = false;
-    }
-    if (t.rowOpen) {
-        const std::size_t index = static_cast<std::size_t>(level - 1);
-        m_builder.rowEnd(index < m_rowDefs.size() ? m_rowDefs[index] : RtfRowFormat{});
-        t.rowOpen = false;
-    }
-}
-
-void EventSink::finish()
-{
-    if (m_paraPending) {
-        emitParagraphEnd(static_cast<int>(m_tables.size()));
-        m_paraPending = false;
-    }
-    while (!m_tables.empty())
-        closeTableLevel();
-}
-
-} // namespace
+using rtf_text_document_events_detail::EventSink;
 
 qsizetype RtfTextDocumentEvents::sizeHint(const QTextDocument& document)
 {

@@ -41,6 +41,22 @@ Walk::Picture pictureOf(const QByteArray& format, const QByteArray& data, QSize 
     return picture;
 }
 
+// The blocks and tables of a cell, and those of the frames in it (HTML that a Qt application
+// copied has them), which have no place of their own in RTF.
+void cellParts(QTextFrame::iterator it, std::vector<std::pair<QTextBlock, QTextTable*>>& parts)
+{
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(child))
+                parts.emplace_back(QTextBlock(), t);
+            else
+                cellParts(child->begin(), parts);
+        } else {
+            parts.emplace_back(it.currentBlock(), nullptr);
+        }
+    }
+}
+
 class Walker {
 public:
     Walker(const QTextDocument& document, Walk::Sink& sink) : m_document(document), m_sink(sink) {}
@@ -146,28 +162,20 @@ void Walker::table(const QTextTable* t, int level)
                 m_sink.emptyCell(level);
                 continue;
             }
-            // The cell's blocks and nested tables; its last block ends the cell.
+            // The cell's blocks and nested tables in their order; its last block ends the cell,
+            // unless a table comes after it: then an empty cell end follows.
             std::vector<std::pair<QTextBlock, QTextTable*>> parts;
-            for (auto it = cell.begin(); !it.atEnd(); ++it) {
-                if (QTextFrame* child = it.currentFrame())
-                    parts.emplace_back(QTextBlock(), qobject_cast<QTextTable*>(child));
-                else
-                    parts.emplace_back(it.currentBlock(), nullptr);
-            }
-            if (parts.empty() || parts.back().second) {
-                for (auto& [b, nested] : parts)
-                    if (nested && !m_sink.stopped())
-                        table(nested, level + 1);
-                if (!m_sink.stopped())
-                    m_sink.emptyCell(level);
-                continue;
-            }
+            cellParts(cell.begin(), parts);
+            const bool endsInTable = parts.empty() || parts.back().second;
             for (std::size_t i = 0; i < parts.size() && !m_sink.stopped(); ++i) {
                 if (parts[i].second)
                     table(parts[i].second, level + 1);
                 else if (parts[i].first.isValid())
-                    block(parts[i].first, level, i + 1 == parts.size() ? cellEnding : Walk::Ending::Par);
+                    block(parts[i].first, level,
+                          !endsInTable && i + 1 == parts.size() ? cellEnding : Walk::Ending::Par);
             }
+            if (endsInTable && !m_sink.stopped())
+                m_sink.emptyCell(level);
         }
         if (!m_sink.stopped())
             m_sink.rowEnd(level, definition);
@@ -381,4 +389,28 @@ void RtfTextDocumentWalk::walk(const QTextDocument& document, Sink& sink)
 {
     Walker walker(document, sink);
     walker.run();
+}
+
+RtfUnderline RtfTextDocumentWalk::underlineOf(const QTextCharFormat& f)
+{
+    if (f.hasProperty(kUnderlineKindProperty)) {
+        switch (static_cast<RtfUnderline>(f.intProperty(kUnderlineKindProperty))) {
+        case RtfUnderline::Double: return RtfUnderline::Double;
+        case RtfUnderline::Thick: return RtfUnderline::Thick;
+        case RtfUnderline::Dotted: return RtfUnderline::Dotted;
+        case RtfUnderline::Dashed: return RtfUnderline::Dashed;
+        case RtfUnderline::Wave: return RtfUnderline::Wave;
+        case RtfUnderline::Words: return RtfUnderline::Words;
+        default: return RtfUnderline::Single;
+        }
+    }
+    if (f.underlineStyle() != QTextCharFormat::NoUnderline || f.fontUnderline()) {
+        switch (f.underlineStyle()) {
+        case QTextCharFormat::DotLine: return RtfUnderline::Dotted;
+        case QTextCharFormat::DashUnderline: return RtfUnderline::Dashed;
+        case QTextCharFormat::WaveUnderline: return RtfUnderline::Wave;
+        default: return RtfUnderline::Single;
+        }
+    }
+    return RtfUnderline::None;
 }

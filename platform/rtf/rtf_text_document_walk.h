@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+enum class RtfUnderline : unsigned char;
 class QTextBlockFormat;
 class QTextCharFormat;
 class QTextDocument;
@@ -98,8 +99,8 @@ public:
         virtual void object(const EmbeddedObject& object, const Object& written) = 0;
         // The paragraph ends; an empty paragraph gives its mark's font size in half points.
         virtual void paragraphEnd(Ending ending, std::optional<int> markHalfPoints) = 0;
-        // A cell written without content: one covered by a merge, or one that ends in a
-        // nested table (whose rows came before).
+        // A cell written without content: one covered by a merge, or the end of a cell whose
+        // last part is a nested table (its paragraphs and tables came before).
         virtual void emptyCell(int level) = 0;
         // A table row at the given level (1 for the outermost table) starts and ends.
         virtual void rowStart(int level, const Row& row) = 0;
@@ -123,4 +124,7 @@ public:
     // A block's tab stops as RTF has them: twips, ordered, with their leaders, within what
     // RtfReader keeps (addTabStop).
     static QList<RtfTabStop> tabStops(const QTextBlockFormat& format);
+
+    // The underline a text format is written with: the kind the builder kept, else Qt's style.
+    static RtfUnderline underlineOf(const QTextCharFormat& format);
 };

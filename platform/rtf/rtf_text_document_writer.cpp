@@ -155,24 +155,7 @@ void Writer::writeCharFormat(const QTextCharFormat& f)
         m_out.word("b");
     if (f.fontItalic())
         m_out.word("i");
-    if (f.hasProperty(kUnderlineKindProperty)) {
-        switch (static_cast<RtfUnderline>(f.intProperty(kUnderlineKindProperty))) {
-        case RtfUnderline::Double: m_out.word("uldb"); break;
-        case RtfUnderline::Thick: m_out.word("ulth"); break;
-        case RtfUnderline::Dotted: m_out.word("uld"); break;
-        case RtfUnderline::Dashed: m_out.word("uldash"); break;
-        case RtfUnderline::Wave: m_out.word("ulwave"); break;
-        case RtfUnderline::Words: m_out.word("ulw"); break;
-        default: m_out.word("ul"); break;
-        }
-    } else if (f.underlineStyle() != QTextCharFormat::NoUnderline || f.fontUnderline()) {
-        switch (f.underlineStyle()) {
-        case QTextCharFormat::DotLine: m_out.word("uld"); break;
-        case QTextCharFormat::DashUnderline: m_out.word("uldash"); break;
-        case QTextCharFormat::WaveUnderline: m_out.word("ulwave"); break;
-        default: m_out.word("ul"); break;
-        }
-    }
+    m_out.underline(Walk::underlineOf(f));
     if (f.fontStrikeOut())
         m_out.word("strike");
     if (f.fontCapitalization() == QFont::AllUppercase)
@@ -277,11 +260,7 @@ void Writer::writeRowDefinition(const Walk::Row& row)
         else if (cell.merged)
             m_out.word("clmrg");
         if (row.borders)
-            for (const char* side : {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}) {
-                m_out.word(side);
-                m_out.word("brdrs");
-                m_out.word("brdrw", 10);
-            }
+            m_out.cellBorders(10);
         if (cell.shaded)
             m_out.word("clcbpat", m_out.colorIndex(cell.shading));
         m_out.word("cellx", cell.rightEdge);
@@ -297,25 +276,10 @@ void Writer::rowStart(int level, const Walk::Row& row)
 
 void Writer::rowEnd(int level, const Walk::Row& row)
 {
-    if (level == 1) {
-        m_out.word("row");
-        return;
-    }
-    m_out.raw("{\\*\\nesttableprops");
-    writeRowDefinition(row);
-    m_out.word("nestrow");
-    m_out.groupEnd();
-    m_out.raw("{\\nonesttables\\par}");
+    m_out.rowEnd(level, [&] { writeRowDefinition(row); });
 }
 
-void Writer::emptyCell(int level)
-{
-    m_out.word("pard");
-    m_out.word("intbl");
-    if (level > 1)
-        m_out.word("itap", level);
-    m_out.word(level == 1 ? "cell" : "nestcell");
-}
+void Writer::emptyCell(int level) { m_out.emptyCell(level); }
 
 void Writer::textFormat(int index, const QTextCharFormat& format)
 {
@@ -352,13 +316,7 @@ void Writer::listText(const QString& number)
 
 void Writer::paragraphStart(int level, int blockFormatIndex, const Walk::ListItem* item)
 {
-    m_out.word("pard");
-    m_out.word("plain");
-    if (level > 0) {
-        m_out.word("intbl");
-        if (level > 1)
-            m_out.word("itap", level);
-    }
+    m_out.paragraphStart(level);
     m_out.words(m_paragraphWords[static_cast<std::size_t>(blockFormatIndex)]);
     if (item) {
         m_out.word("ls", item->number);

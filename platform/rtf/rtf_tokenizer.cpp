@@ -1,5 +1,7 @@
 #include "platform/rtf/rtf_tokenizer.h"
 
+#include "platform/rtf/rtf_hex_digits.h"
+
 #include <array>
 #include <limits>
 
@@ -25,17 +27,6 @@ constexpr std::array<bool, 256> kSpecial = makeSpecial();
 
 inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-inline int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The first byte from p on that ends a text run, or end. Text runs are most of a document's
 // bytes (prose and picture hex), so this looks at 16 or 32 bytes a step where the CPU allows.
@@ -120,21 +111,6 @@ inline const char* scanData(const char* p, const char* end)
     return p;
 }
 
-constexpr std::array<signed char, 256> makeHexTable()
-{
-    std::array<signed char, 256> table{};
-    for (auto& v : table)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    return table;
-}
-constexpr std::array<signed char, 256> kHex = makeHexTable();
-
 } // namespace
 
 RtfTokenizer::Token RtfTokenizer::next()
@@ -188,7 +164,7 @@ RtfTokenizer::Token RtfTokenizer::readControl(const char* start)
             int value = 0;
             int digits = 0;
             while (digits < 2 && m_pos < m_end) {
-                const int h = hexValue(*m_pos);
+                const int h = kHexDigit[static_cast<unsigned char>(*m_pos)];
                 if (h < 0)
                     break;
                 value = value * 16 + h;
@@ -297,7 +273,7 @@ char* RtfTokenizer::decodeHex(const char* p, const char* end, char* out, int& ni
         // One byte at a time up to and including the next byte that is not a digit.
         const auto* const chunkEnd = stop - in > 16 ? in + 16 : stop;
         while (in < chunkEnd) {
-            const int v = kHex[*in++];
+            const int v = kHexDigit[*in++];
             if (v < 0)
                 break;
             if (hi < 0) {
@@ -311,7 +287,7 @@ char* RtfTokenizer::decodeHex(const char* p, const char* end, char* out, int& ni
             break;
 #else
         while (in < stop) {
-            const int v = kHex[*in++];
+            const int v = kHexDigit[*in++];
             if (v < 0)
                 continue;
             if (hi < 0) {

@@ -1,5 +1,6 @@
 #include "platform/rtf/rtf_writer.h"
 
+#include "platform/rtf/rtf_builder.h"
 #include "platform/rtf/rtf_code_page.h"
 
 #include <array>
@@ -305,4 +306,47 @@ QByteArray RtfWriter::takeDocument()
     QByteArray out = std::move(m_body);
     m_body = QByteArray();
     return out;
+}
+
+void RtfWriter::underline(RtfUnderline kind)
+{
+    switch (kind) {
+    case RtfUnderline::None: break;
+    case RtfUnderline::Single: word("ul"); break;
+    case RtfUnderline::Double: word("uldb"); break;
+    case RtfUnderline::Thick: word("ulth"); break;
+    case RtfUnderline::Dotted: word("uld"); break;
+    case RtfUnderline::Dashed: word("uldash"); break;
+    case RtfUnderline::Wave: word("ulwave"); break;
+    case RtfUnderline::Words: word("ulw"); break;
+    }
+}
+
+void RtfWriter::paragraphStart(int tableLevel)
+{
+    word("pard");
+    word("plain");
+    if (tableLevel > 0) {
+        word("intbl");
+        if (tableLevel > 1)
+            word("itap", tableLevel);
+    }
+}
+
+void RtfWriter::emptyCell(int tableLevel)
+{
+    word("pard");
+    word("intbl");
+    if (tableLevel > 1)
+        word("itap", tableLevel);
+    word(tableLevel > 1 ? "nestcell" : "cell");
+}
+
+void RtfWriter::cellBorders(int widthTwips)
+{
+    for (const char* side : {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}) {
+        word(side);
+        word("brdrs");
+        word("brdrw", widthTwips);
+    }
 }

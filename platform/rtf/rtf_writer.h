@@ -11,6 +11,8 @@
 
 #include <string_view>
 
+enum class RtfUnderline : unsigned char;
+
 // The primitives both document writers share: an RTF body built in memory, with the font and
 // colour tables collected on the way, and the document header put in front at the end.
 // Text is written in Windows-1252 where it can be, as \uN with a '?' fallback where it cannot,
@@ -50,6 +52,34 @@ public:
         m_body.append(written);
         m_needSpace = true;
     }
+    // The underline word of a kind (\ul, \uldb, \ulth, \uld, \uldash, \ulwave, \ulw); none
+    // for RtfUnderline::None.
+    void underline(RtfUnderline kind);
+
+    // Table words by the table level of what they stand in: 0 outside tables, 1 in the outermost
+    // table, 2 and up in nested ones, whose paragraphs carry \itapN.
+    // \pard\plain, in a table with \intbl[\itapN]: a paragraph's start.
+    void paragraphStart(int tableLevel);
+    // \pard\intbl[\itapN]\cell, or \nestcell in a nested table: a cell's end without content.
+    void emptyCell(int tableLevel);
+    // The four borders of a cell in a row definition: single lines of the width in twips.
+    void cellBorders(int widthTwips);
+    // A row's end: \row, or in a nested table its row properties, which follow its cells:
+    // {\*\nesttableprops <definition>\nestrow}{\nonesttables\par}, the definition (\trowd
+    // and the cells) written by writeDefinition.
+    template <typename WriteDefinition>
+    void rowEnd(int tableLevel, WriteDefinition&& writeDefinition)
+    {
+        if (tableLevel <= 1) {
+            word("row");
+            return;
+        }
+        raw("{\\*\\nesttableprops");
+        writeDefinition();
+        word("nestrow");
+        raw("}{\\nonesttables\\par}");
+    }
+
     // Bytes written as they are (already RTF).
     void raw(std::string_view rtf) { m_body.append(rtf.data(), static_cast<qsizetype>(rtf.size())); m_needSpace = false; }
     void newline() { m_body.append("\r\n"); m_needSpace = false; }

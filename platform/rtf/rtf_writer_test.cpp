@@ -67,3 +67,32 @@ TEST(RtfWriter, DocumentTakenIsTheFinishedDocument)
     EXPECT_EQ(writer.takeDocument(), finished);
     EXPECT_TRUE(writer.body().isEmpty());
 }
+
+// Both document writers write their tables with these words: the importing product and the
+// reader's nesting rules rely on them, level by level.
+TEST(RtfWriter, TableWordsFollowTheTableLevel)
+{
+    struct Case {
+        const char* name;
+        void (*write)(RtfWriter&);
+        QByteArray rtf;
+    };
+    const Case cases[] = {
+        {"paragraph outside tables", [](RtfWriter& w) { w.paragraphStart(0); }, "\\pard\\plain"},
+        {"paragraph in a table", [](RtfWriter& w) { w.paragraphStart(1); }, "\\pard\\plain\\intbl"},
+        {"paragraph in a nested table", [](RtfWriter& w) { w.paragraphStart(3); }, "\\pard\\plain\\intbl\\itap3"},
+        {"empty cell", [](RtfWriter& w) { w.emptyCell(1); }, "\\pard\\intbl\\cell"},
+        {"empty nested cell", [](RtfWriter& w) { w.emptyCell(2); }, "\\pard\\intbl\\itap2\\nestcell"},
+        {"cell borders", [](RtfWriter& w) { w.cellBorders(15); },
+         "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15"},
+        {"row end", [](RtfWriter& w) { w.rowEnd(1, [&] { w.word("trowd"); }); }, "\\row"},
+        {"nested row end", [](RtfWriter& w) { w.rowEnd(2, [&] { w.word("trowd"); w.word("cellx", 900); }); },
+         "{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}{\\nonesttables\\par}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtfWriter writer;
+        c.write(writer);
+        EXPECT_EQ(writer.body(), c.rtf);
+    }
+}
