@@ -24,6 +24,14 @@
 // and text boxes nest as deep as tables do, deeper ones are read in place. The reader never
 // throws for bad input; memory stays within a small multiple of the input. One reader reads one
 // document; call read() once.
+//
+// Where it is read: rtf_reader.cpp the reading loop, control words, text and its code pages,
+// character and paragraph properties; rtf_reader_groups.cpp groups and destinations, the control
+// word table, where a destination's text goes, the font table; rtf_reader_fields.cpp fields;
+// rtf_reader_pictures.cpp pictures and objects; rtf_reader_lists.cpp lists and \pn numbering;
+// rtf_reader_tables.cpp tables and the ends of paragraphs; rtf_reader_shapes.cpp shapes (\shp),
+// text boxes, drawing objects (\do), formulas and footnotes. What they share is in
+// rtf_reader_internal.h.
 class RtfReader {
 public:
     static constexpr int kMaxDepth = 1000;
