@@ -27,6 +27,21 @@ void report(const char* what, double value, const char* unit, const char* goal, 
 
 double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
+// The times of 50 rounds of the step in milliseconds, sorted: the median in the middle, the worst
+// last.
+template <typename Step> std::vector<double> sortedTimes(Step step)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times.push_back(ms(timer));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 void sendKey(QWidget* widget, int key, const QString& text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -69,31 +84,21 @@ int main(int argc, char** argv)
         edit.ensureCaretVisible();
         QApplication::processEvents();
         edit.viewport()->repaint();
-        std::vector<double> times;
-        for (int i = 0; i < 50; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+        std::vector<double> times = sortedTimes([&] {
             sendKey(&edit, Qt::Key_X, QStringLiteral("x"));
             QApplication::processEvents();
             edit.viewport()->repaint();
-            times.push_back(ms(timer));
-        }
-        std::sort(times.begin(), times.end());
+        });
         const double median = times[times.size() / 2];
         const double worst = times.back();
         report("typed character in the middle, median", median, "ms", "< 16 ms", median < 16);
         std::printf("  (worst of 50: %.2f ms; single frames on a shared machine vary)\n", worst);
         // The same with the view's own repaint of what changed instead of the whole view.
-        times.clear();
-        for (int i = 0; i < 50; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+        times = sortedTimes([&] {
             sendKey(&edit, Qt::Key_X, QStringLiteral("x"));
             QApplication::processEvents();
             QApplication::processEvents();
-            times.push_back(ms(timer));
-        }
-        std::sort(times.begin(), times.end());
+        });
         std::printf("  (with the view repainting only the changed paragraph: median %.2f ms, worst %.2f ms)\n",
                     times[times.size() / 2], times.back());
     }
@@ -112,17 +117,12 @@ int main(int argc, char** argv)
 
     // 3. Page by page down from the middle, each page painted.
     {
-        std::vector<double> times;
         QScrollBar* bar = edit.verticalScrollBar();
-        for (int i = 0; i < 50; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+        const std::vector<double> times = sortedTimes([&] {
             bar->setValue(bar->value() + bar->pageStep());
             QApplication::processEvents();
             edit.viewport()->repaint();
-            times.push_back(ms(timer));
-        }
-        std::sort(times.begin(), times.end());
+        });
         const double median = times[times.size() / 2];
         const double worst = times.back();
         report("scrolling one page, median", median, "ms", "< 16 ms", median < 16);
