@@ -132,6 +132,10 @@ TEST(SourceCopyRoads, SmallDocumentsOfEveryKindGiveTheSameRichDocument)
         R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue255;}\cf1\b\i\ul\strike text\plain\caps\v hidden\plain\super\up3 s\plain\sub\dn2 u\plain\highlight2 h\plain\chcbpat1 c\plain\charscalex150\expndtw20 x\plain\uldb d\uld o\ulwave w\ulw words\ulth t\uldash a\plain\scaps small\plain\fs7 tiny\fs100 big\par})",
         // paragraph formats
         R"({\rtf1{\colortbl;\red10\green20\blue30;}\qc\li100\ri200\fi-50\sb10\sa20\sl360\slmult1\keep\keepn\pagebb\brdrt\brdrs\brdrw20\brdrcf1\brsp40\brdrb\brdrdb\cbpat1 p\par\pard\qr\sl-300 r\par\pard\qj\sl200\slmult0 j\par\pard\box\brdrdash\brdrw0 b\par})",
+        // tab stops of every kind and leader, out of order, beyond the page and in a style; a
+        // bar that is no stop, a hanging indent, \pard ending them, a default distance
+        R"({\rtf1\deftab567{\stylesheet{\s1\tqc\tx4000 Mitte;}}\pard\tqr\tldot\tx9000\tx1440\tqdec\tlhyph\tx5000\tqc\tlul\tx3000\tlth\tx7000\tleq\tx8000 Name:\tab Klasse:\tab Datum:\par
+\tb2000\tx20 b\tab c\par\pard\li720\fi-720\tx2000 1.\tab x\tab y\par\pard\s1 m\tab n\par\pard\tx99999 none\par\pard plain\tab t\par})",
         // breaks, tabs, controls, empty paragraphs with their marks
         R"({\rtf1 a\tab b\line c\line\line d\par\fs40\par\fs10\par\pard\plain\par\line\par\tab\par x\~y\-z\_w\emdash\bullet\par})",
         // hyperlinks with a backslash, a quote, a bookmark, a picture inside, and one after another

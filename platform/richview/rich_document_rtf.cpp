@@ -96,6 +96,24 @@ ParaStyle paraStyleOf(const RtfParaFormat& p)
     }
     if (p.shading.isValid())
         s.background = p.shading;
+    for (const RtfTabStop& t : p.tabs) {
+        RVTabStop stop;
+        stop.position = pixels(t.position);
+        switch (t.kind) {
+        case RtfTabKind::Left: break;
+        case RtfTabKind::Right: stop.align = RVTabAlign::Right; break;
+        case RtfTabKind::Center: stop.align = RVTabAlign::Center; break;
+        case RtfTabKind::Decimal: stop.align = RVTabAlign::Decimal; break;
+        }
+        stop.leader = static_cast<RVTabLeader>(int(t.leader));
+        // Stops a few twips apart become one pixel: the later one holds, as in RTF.
+        if (stop.position <= 0)
+            continue;
+        if (!s.tabs.isEmpty() && s.tabs.back().position == stop.position)
+            s.tabs.back() = stop;
+        else
+            s.tabs.append(stop);
+    }
     return s;
 }
 
@@ -155,6 +173,7 @@ int closenessPara(const ParaStyle& a, const ParaStyle& b)
     score += a.firstIndent == b.firstIndent ? 2 : 0;
     score += a.spaceBefore == b.spaceBefore ? 1 : 0;
     score += a.spaceAfter == b.spaceAfter ? 1 : 0;
+    score += a.tabs == b.tabs ? 1 : 0;
     return score;
 }
 
@@ -481,7 +500,7 @@ private:
             && a.keepTogether == b.keepTogether && a.keepWithNext == b.keepWithNext
             && sameBorder(a.borderLeft, b.borderLeft) && sameBorder(a.borderTop, b.borderTop)
             && sameBorder(a.borderRight, b.borderRight) && sameBorder(a.borderBottom, b.borderBottom)
-            && sameColor(a.shading, b.shading) && a.styleName == b.styleName;
+            && sameColor(a.shading, b.shading) && a.styleName == b.styleName && a.tabs == b.tabs;
     }
 
     // Equality of formats, the cheap properties first: most formats that differ do so in bold,
@@ -686,6 +705,8 @@ private:
             put(key, b->color);
         }
         put(key, p.shading);
+        for (const RtfTabStop& t : p.tabs)
+            put(key, t.position * 64 + int(t.kind) * 8 + int(t.leader));
         return key;
     }
     std::vector<int> m_listNumbers;

@@ -29,6 +29,7 @@ private:
     void writeDocument(const RichDocument& document, int level, const char* lastEnding);
     void writeParagraphStart(int paraNo, int level, const RichItem* marker);
     void writeTextStyle(int styleNo);
+    void writeTabStops(const QList<RVTabStop>& tabs);
     void writeText(const RichItem& item);
     void writePicture(const RichPicture& picture);
     void writeTable(const RichTable& table, int level);
@@ -38,6 +39,21 @@ private:
     RtfWriter m_out;
     std::vector<bool> m_usedLists;
 };
+
+void RichDocumentWriter::writeTabStops(const QList<RVTabStop>& tabs)
+{
+    static const char* const kAligns[] = {nullptr, "tqr", "tqc", "tqdec"};
+    static const char* const kLeaders[] = {nullptr, "tldot", "tlhyph", "tlul", "tlth", "tleq"};
+    for (const RVTabStop& t : tabs) {
+        if (t.position <= 0)
+            continue;
+        if (const char* align = kAligns[std::clamp(int(t.align), 0, 3)])
+            m_out.word(align);
+        if (const char* leader = kLeaders[std::clamp(int(t.leader), 0, 5)])
+            m_out.word(leader);
+        m_out.word("tx", twips(std::min(t.position, RtfTabStop::kMaxPosition / 15)));
+    }
+}
 
 void RichDocumentWriter::writeTextStyle(int styleNo)
 {
@@ -144,6 +160,7 @@ void RichDocumentWriter::writeParagraphStart(int paraNo, int level, const RichIt
             m_out.word("keep");
         if (p.keepWithNext)
             m_out.word("keepn");
+        writeTabStops(p.tabs);
         static const char* const kSides[] = {"brdrl", "brdrt", "brdrr", "brdrb"};
         static const char* const kStyles[] = {"brdrnone", "brdrs", "brdrdb", "brdrth", "brdrdot", "brdrdash"};
         if (p.border.style > 0 && p.border.style <= 5) {

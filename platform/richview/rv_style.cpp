@@ -32,7 +32,7 @@ bool ParaStyle::isEqual(const ParaStyle& other) const
         && spaceBefore == other.spaceBefore && spaceAfter == other.spaceAfter
         && lineSpacing == other.lineSpacing && keepLinesTogether == other.keepLinesTogether
         && keepWithNext == other.keepWithNext && border == other.border
-        && background == other.background && options == other.options;
+        && background == other.background && options == other.options && tabs == other.tabs;
 }
 
 bool ListStyle::isEqual(const ListStyle& other) const

@@ -74,6 +74,16 @@ struct RVBorder {
     bool operator==(const RVBorder&) const = default;
 };
 
+enum class RVTabAlign { Left, Right, Center, Decimal };
+enum class RVTabLeader { None, Dot, Hyphen, Underline, ThickLine, Equal };
+
+struct RVTabStop {
+    int position = 0;     // pixels from the left margin
+    RVTabAlign align = RVTabAlign::Left;
+    RVTabLeader leader = RVTabLeader::None;
+    bool operator==(const RVTabStop&) const = default;
+};
+
 struct ParaStyle {
     QString name = QStringLiteral("Paragraph Style");
     bool standard = true;
@@ -90,6 +100,7 @@ struct ParaStyle {
     RVBorder border;
     QColor background;     // invalid: none
     unsigned options = 0;
+    QList<RVTabStop> tabs; // ordered by position; beyond the last, stops every 48 pixels
 
     bool isEqual(const ParaStyle& other) const; // every property but name and standard
 };

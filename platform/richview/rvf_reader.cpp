@@ -176,7 +176,18 @@ ParaStyle readParaStyle(Source& outer)
     p.border.sides = s.u32();
     p.background = s.color();
     p.options = s.u32();
-    return p;
+    // Tab stops follow only in a style that has them; an older block ends here.
+    if (s.remaining() > 0) {
+        const std::size_t tabs = s.count(4 + 1 + 1);
+        for (std::size_t i = 0; i < tabs; ++i) {
+            RVTabStop t;
+            t.position = s.i32();
+            t.align = s.enumeration<RVTabAlign>(int(RVTabAlign::Decimal), "Tabulatorausrichtung");
+            t.leader = s.enumeration<RVTabLeader>(int(RVTabLeader::Equal), "Tabulatorlinie");
+            p.tabs.append(t);
+        }
+    }
+    return p; // later versions may append fields: the rest of the block is skipped
 }
 
 ListStyle readListStyle(Source& outer)

@@ -192,6 +192,15 @@ template <typename S> void writeParaStyle(S& s, const ParaStyle& p)
     s.u32(p.border.sides);
     s.color(p.background);
     s.u32(p.options);
+    // Appended only when there are any, so that a style without them keeps its bytes.
+    if (!p.tabs.isEmpty()) {
+        s.count(p.tabs.size());
+        for (const RVTabStop& t : p.tabs) {
+            s.i32(t.position);
+            s.u8(std::uint8_t(t.align));
+            s.u8(std::uint8_t(t.leader));
+        }
+    }
     s.end(at);
 }
 

@@ -46,6 +46,27 @@ struct RtfBorder {
     bool operator==(const RtfBorder&) const = default;
 };
 
+enum class RtfTabKind : unsigned char { Left, Right, Center, Decimal };
+enum class RtfTabLeader : unsigned char { None, Dot, Hyphen, Underline, ThickLine, Equal };
+
+// A paragraph's tab stop: \txN with the kind (\tqr, \tqc, \tqdec) and leader (\tldot ...)
+// written before it.
+struct RtfTabStop {
+    int position = 0;          // twips from the left margin, 0 < position <= kMaxPosition
+    RtfTabKind kind = RtfTabKind::Left;
+    RtfTabLeader leader = RtfTabLeader::None;
+    static constexpr int kMaxPosition = 31680; // 22 inches, the widest page
+    static constexpr int kMaxCount = 64;       // as many as a word processor keeps a paragraph
+    bool operator==(const RtfTabStop&) const = default;
+};
+
+// Puts a stop among a paragraph's stops, which stay ordered by position: one at the same
+// position is replaced, positions outside 1..kMaxPosition and stops past kMaxCount are dropped.
+void addTabStop(QList<RtfTabStop>& stops, const RtfTabStop& stop);
+
+// The default distance of tab stops, twips (\deftab).
+inline constexpr int kRtfDefaultTabWidth = 720;
+
 struct RtfParaFormat {
     RtfAlignment alignment = RtfAlignment::Left;
     int leftIndent = 0;
@@ -64,6 +85,7 @@ struct RtfParaFormat {
     int listLevel = 0;
     int tableLevel = 0;        // 0 outside tables, 1 in a table, 2 in a table nested in one ...
     QString styleName;         // name of the paragraph style (\s) applied, if any
+    QList<RtfTabStop> tabs;    // ordered by position
     bool operator==(const RtfParaFormat&) const = default;
 };
 
@@ -146,6 +168,9 @@ public:
     // The number or bullet text the writer put in front of a list paragraph (\listtext,
     // \pntext), given before the paragraph's own content.
     virtual void listText(const QString& text, const RtfCharFormat& format) { (void)text; (void)format; }
+
+    // The document's default tab distance in twips (\deftab), given when the header names it.
+    virtual void defaultTabWidth(int twips) { (void)twips; }
 
     virtual void tableStart() = 0;
     virtual void rowStart() = 0;

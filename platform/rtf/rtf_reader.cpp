@@ -60,6 +60,18 @@ void copyFormat(RtfCharFormat& to, const RtfCharFormat& from)
 
 } // namespace
 
+void addTabStop(QList<RtfTabStop>& stops, const RtfTabStop& stop)
+{
+    if (stop.position <= 0 || stop.position > RtfTabStop::kMaxPosition)
+        return;
+    auto at = std::lower_bound(stops.begin(), stops.end(), stop.position,
+        [](const RtfTabStop& t, int position) { return t.position < position; });
+    if (at != stops.end() && at->position == stop.position)
+        *at = stop;
+    else if (stops.size() < RtfTabStop::kMaxCount)
+        stops.insert(at, stop);
+}
+
 RtfReader::RtfReader(RtfBuilder& builder) : d(new Private(builder)) {}
 RtfReader::~RtfReader() { delete d; }
 int RtfReader::damageCount() const { return d->damage; }
@@ -174,6 +186,10 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
         }
         break;
     case Cw::Deff: defaultFont = param; break;
+    case Cw::DefTab:
+        if (hasParam && param > 0 && param <= RtfTabStop::kMaxPosition)
+            root.defaultTabWidth(param);
+        break;
     case Cw::Uc: s.uc = std::clamp(hasParam ? param : 1, 0, 16); break;
     case Cw::U: {
         int code = param;
@@ -266,6 +282,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     // --- paragraph properties ---
     case Cw::Pard:
         s.para = RtfParaFormat{};
+        s.tab = RtfTabStop{};
         s.inTable = false;
         s.itap = 0;
         break;
@@ -348,6 +365,20 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
             b->space = std::clamp(param, 0, 31680);
         break;
     case Cw::CbPat: s.para.shading = colorAt(param); break;
+    case Cw::Tx:
+        s.tab.position = lengthParam(hasParam, param);
+        addTabStop(s.para.tabs, s.tab);
+        s.tab = RtfTabStop{};
+        break;
+    case Cw::Tb: s.tab = RtfTabStop{}; break; // a bar drawn at a position, no stop for text
+    case Cw::TqR: s.tab.kind = RtfTabKind::Right; break;
+    case Cw::TqC: s.tab.kind = RtfTabKind::Center; break;
+    case Cw::TqDec: s.tab.kind = RtfTabKind::Decimal; break;
+    case Cw::TlDot: s.tab.leader = RtfTabLeader::Dot; break;
+    case Cw::TlHyph: s.tab.leader = RtfTabLeader::Hyphen; break;
+    case Cw::TlUl: s.tab.leader = RtfTabLeader::Underline; break;
+    case Cw::TlTh: s.tab.leader = RtfTabLeader::ThickLine; break;
+    case Cw::TlEq: s.tab.leader = RtfTabLeader::Equal; break;
 
     // --- breaks and special characters ---
     case Cw::Par:

@@ -49,7 +49,7 @@ const std::vector<WordEntry>& wordTable()
             {"dptxbxtext", Cw::DpTxbxText}, {"mmath", Cw::MMath}, {"mmathPict", Cw::MMathPict},
             // document
             {"ansi", Cw::Ansi}, {"mac", Cw::Mac}, {"pc", Cw::Pc}, {"pca", Cw::Pca}, {"ansicpg", Cw::AnsiCpg},
-            {"deff", Cw::Deff}, {"uc", Cw::Uc}, {"u", Cw::U},
+            {"deff", Cw::Deff}, {"deftab", Cw::DefTab}, {"uc", Cw::Uc}, {"u", Cw::U},
             {"fcharset", Cw::FCharset}, {"cpg", Cw::Cpg}, {"red", Cw::Red}, {"green", Cw::Green},
             {"blue", Cw::Blue},
             // character properties
@@ -77,7 +77,9 @@ const std::vector<WordEntry>& wordTable()
             {"cbpat", Cw::CbPat}, {"clbrdrt", Cw::ClBrdr}, {"clbrdrb", Cw::ClBrdr}, {"clbrdrl", Cw::ClBrdr},
             {"clbrdrr", Cw::ClBrdr}, {"trbrdrt", Cw::TrBrdr}, {"trbrdrb", Cw::TrBrdr},
             {"trbrdrl", Cw::TrBrdr}, {"trbrdrr", Cw::TrBrdr}, {"trbrdrh", Cw::TrBrdr},
-            {"trbrdrv", Cw::TrBrdr},
+            {"trbrdrv", Cw::TrBrdr}, {"tx", Cw::Tx}, {"tb", Cw::Tb}, {"tqr", Cw::TqR}, {"tqc", Cw::TqC},
+            {"tqdec", Cw::TqDec}, {"tldot", Cw::TlDot}, {"tlmdot", Cw::TlDot}, {"tlhyph", Cw::TlHyph},
+            {"tlul", Cw::TlUl}, {"tlth", Cw::TlTh}, {"tleq", Cw::TlEq},
             // tables
             {"trowd", Cw::TRowD}, {"cellx", Cw::CellX}, {"cell", Cw::Cell}, {"row", Cw::Row},
             {"nestcell", Cw::NestCell}, {"nestrow", Cw::NestRow}, {"trleft", Cw::TrLeft},

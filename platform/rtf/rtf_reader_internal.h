@@ -60,14 +60,15 @@ enum class Cw : unsigned char {
     // rtf_reader.cpp: the document's tables and skipped destinations, the document, character
     // and paragraph properties, breaks and special characters
     FontTable, ColorTable, StyleSheet, Upr, Ud, SkipDest,
-    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U,
+    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, DefTab, Uc, U,
     FCharset, Cpg, Red, Green, Blue,
     Plain, B, I, Ul, UlNone, UlDotted, UlDashed, UlDouble, UlThick, UlWords, UlWave, Strike, Caps,
     SCaps, V, Super, Sub, NoSuperSub, Up, Dn, F, Fs, Cf, Cb, Highlight, ChCbPat, CharScaleX, Expnd,
     ExpndTw, Cs,
     Pard, S, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Keep, KeepN, PageBb, InTbl, Itap, Ls,
     Ilvl, BrdrT, BrdrB, BrdrL, BrdrR, Box, BrdrS, BrdrTh, BrdrDb, BrdrDot, BrdrDash, BrdrNone,
-    BrdrW, BrdrCf, BrSp, CbPat, ClBrdr, TrBrdr,
+    BrdrW, BrdrCf, BrSp, CbPat, ClBrdr, TrBrdr, Tx, Tb, TqR, TqC, TqDec, TlDot, TlHyph, TlUl, TlTh,
+    TlEq,
     Par, Sect, Page, Line, Tab, Char, Chftn,
     // rtf_reader_fields.cpp
     Field, FldInst, FldRslt,
@@ -214,6 +215,7 @@ struct State {
     unsigned chrSerial = 0;    // see Private::formatSerial
     RtfCharFormat chr;
     RtfParaFormat para;
+    RtfTabStop tab;            // kind and leader given for the next \tx, reset by \pard
 };
 
 struct Field {

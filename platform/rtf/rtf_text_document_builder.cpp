@@ -8,11 +8,13 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -103,6 +105,10 @@ QVariantList borderVariant(const RtfBorder& border)
 void RtfTextDocumentBuilder::read(QByteArrayView rtf, QTextDocument& document)
 {
     document.clear();
+    // Tab stops every half inch unless the document says otherwise, as word processors do.
+    QTextOption option = document.defaultTextOption();
+    option.setTabStopDistance(kRtfDefaultTabWidth / 15.0);
+    document.setDefaultTextOption(option);
     // A loaded document starts without undo history: none is kept while it is built.
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
@@ -237,7 +243,50 @@ QTextBlockFormat RtfTextDocumentBuilder::blockFormat(const RtfParaFormat& p)
                          borderVariant(p.borderBottom)});
     if (p.shading.isValid())
         b.setBackground(p.shading);
+    // RTF counts from the left margin, Qt from where the first line starts.
+    const int firstLineStart = p.leftIndent + p.firstIndent;
+    bool hanging = p.firstIndent < 0 && p.leftIndent > 0;
+    for (const RtfTabStop& t : p.tabs)
+        if (t.position > firstLineStart && t.position <= p.leftIndent)
+            hanging = false;
+    if (!p.tabs.isEmpty() || hanging) {
+        QList<QTextOption::Tab> tabs;
+        QVariantList leaders;
+        bool anyLeader = false;
+        tabs.reserve(p.tabs.size() + 1);
+        for (const RtfTabStop& t : p.tabs) {
+            QTextOption::TabType type = QTextOption::LeftTab;
+            QChar delimiter;
+            switch (t.kind) {
+            case RtfTabKind::Left: break;
+            case RtfTabKind::Right: type = QTextOption::RightTab; break;
+            case RtfTabKind::Center: type = QTextOption::CenterTab; break;
+            case RtfTabKind::Decimal: type = QTextOption::DelimiterTab; delimiter = QChar(kDecimalTabDelimiter); break;
+            }
+            tabs.append(QTextOption::Tab((t.position - firstLineStart) / 15.0, type, delimiter));
+            leaders.append(int(t.leader));
+            anyLeader = anyLeader || t.leader != RtfTabLeader::None;
+        }
+        if (hanging) {
+            const qreal at = -p.firstIndent / 15.0;
+            const qsizetype i = std::find_if(tabs.cbegin(), tabs.cend(), [&](const QTextOption::Tab& t) { return t.position > at; })
+                - tabs.cbegin();
+            tabs.insert(i, QTextOption::Tab(at, QTextOption::LeftTab));
+            leaders.insert(i, 0);
+            b.setProperty(kHangingIndentTabProperty, true);
+        }
+        b.setTabPositions(tabs);
+        if (anyLeader)
+            b.setProperty(kTabLeadersProperty, leaders);
+    }
     return b;
+}
+
+void RtfTextDocumentBuilder::defaultTabWidth(int twips)
+{
+    QTextOption option = m_document.defaultTextOption();
+    option.setTabStopDistance(twips / 15.0);
+    m_document.setDefaultTextOption(option);
 }
 
 void RtfTextDocumentBuilder::ensureBlock()

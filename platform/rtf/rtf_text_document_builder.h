@@ -40,6 +40,15 @@ inline constexpr int kListFontProperty = QTextFormat::UserProperty + 14;      //
 // index through its hash, and the object's value hashes alike for all objects: without it,
 // inserting the n-th object would compare its format with the n - 1 before.
 inline constexpr int kEmbeddedObjectSerialProperty = QTextFormat::UserProperty + 15; // int
+// The leaders of a block's tab positions, one RtfTabLeader as int each, in their order; set
+// only when a stop has a leader, which QTextOption::Tab has no place for.
+inline constexpr int kTabLeadersProperty = QTextFormat::UserProperty + 16; // QVariantList
+// A hanging indent is a tab stop of its own, for the first tab of the first line, unless a stop
+// of the paragraph comes before it; the block's tab positions then hold it, and this property
+// tells it from the paragraph's own stops.
+inline constexpr int kHangingIndentTabProperty = QTextFormat::UserProperty + 17; // bool
+// The delimiter a decimal tab stop aligns on: the decimal comma of German numbers.
+inline constexpr char16_t kDecimalTabDelimiter = u',';
 
 // Builds the source editor's QTextDocument from RTF: character and block formats, images,
 // tables (QTextTable, nested ones inside cells) and lists (QTextList) as QTextDocument has
@@ -69,6 +78,7 @@ public:
     void hyperlinkEnd() override;
     void listDefined(int listIndex, const RtfList& list) override;
     void listText(const QString& text, const RtfCharFormat& format) override;
+    void defaultTabWidth(int twips) override;
     void tableStart() override;
     void rowStart() override;
     void cellStart() override;

@@ -424,6 +424,7 @@ void EventSink::paragraphFormat(const QTextBlockFormat& f, RtfParaFormat& p) con
     }
     if (f.background().style() != Qt::NoBrush)
         p.shading = tableColor(f.background().color());
+    p.tabs = RtfTextDocumentWalk::tabStops(f);
 }
 
 void EventSink::listText(const QString& number)

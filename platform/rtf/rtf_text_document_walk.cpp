@@ -352,6 +352,39 @@ void Walker::object(const EmbeddedObject& o)
 
 } // namespace
 
+QList<RtfTabStop> RtfTextDocumentWalk::tabStops(const QTextBlockFormat& format)
+{
+    QList<RtfTabStop> stops;
+    if (!format.hasProperty(QTextFormat::TabPositions))
+        return stops;
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    const QVariantList leaders = format.property(kTabLeadersProperty).toList();
+    // Qt counts from where the first line starts, RTF from the left margin.
+    const qreal firstLineStart = format.leftMargin() + format.textIndent();
+    // The stop a hanging indent makes is the layout's, not one of the paragraph's.
+    bool hanging = format.boolProperty(kHangingIndentTabProperty);
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (hanging && tabs[i].type == QTextOption::LeftTab && std::abs(tabs[i].position + format.textIndent()) < 1e-6) {
+            hanging = false;
+            continue;
+        }
+        RtfTabStop stop;
+        const qreal position = tabs[i].position + firstLineStart;
+        stop.position = std::isfinite(position) ? twips(std::clamp(position, -1.0, 1e6)) : 0;
+        switch (tabs[i].type) {
+        case QTextOption::LeftTab: break;
+        case QTextOption::RightTab: stop.kind = RtfTabKind::Right; break;
+        case QTextOption::CenterTab: stop.kind = RtfTabKind::Center; break;
+        case QTextOption::DelimiterTab: stop.kind = RtfTabKind::Decimal; break;
+        }
+        const int leader = i < leaders.size() ? leaders[i].toInt() : 0;
+        if (leader > 0 && leader <= int(RtfTabLeader::Equal))
+            stop.leader = static_cast<RtfTabLeader>(leader);
+        addTabStop(stops, stop);
+    }
+    return stops;
+}
+
 void RtfTextDocumentWalk::walk(const QTextDocument& document, Sink& sink)
 {
     Walker walker(document, sink);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtf/rtf_builder.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -118,6 +120,10 @@ public:
     };
 
     static void walk(const QTextDocument& document, Sink& sink);
+
+    // A block's tab stops as RTF has them: twips, ordered, with their leaders, within what
+    // RtfReader keeps (addTabStop).
+    static QList<RtfTabStop> tabStops(const QTextBlockFormat& format);
 
     // The underline a text format is written with: the kind the builder kept, else Qt's style.
     static RtfUnderline underlineOf(const QTextCharFormat& format);

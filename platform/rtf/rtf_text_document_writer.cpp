@@ -52,6 +52,7 @@ public:
 
 private:
     void writeParagraphFormat(const QTextBlockFormat& f);
+    void writeTabStops(const QTextBlockFormat& f);
     void writeCharFormat(const QTextCharFormat& f);
     void writeRowDefinition(const Walk::Row& row);
 
@@ -68,6 +69,19 @@ private:
     std::vector<TextStyle> m_textStyles;      // by char format index
     std::vector<QByteArray> m_paragraphWords; // by block format index
 };
+
+void Writer::writeTabStops(const QTextBlockFormat& f)
+{
+    static const char* const kKinds[] = {nullptr, "tqr", "tqc", "tqdec"};
+    static const char* const kLeaders[] = {nullptr, "tldot", "tlhyph", "tlul", "tlth", "tleq"};
+    for (const RtfTabStop& t : RtfTextDocumentWalk::tabStops(f)) {
+        if (const char* kind = kKinds[int(t.kind)])
+            m_out.word(kind);
+        if (const char* leader = kLeaders[int(t.leader)])
+            m_out.word(leader);
+        m_out.word("tx", t.position);
+    }
+}
 
 void Writer::writeParagraphFormat(const QTextBlockFormat& f)
 {
@@ -108,6 +122,7 @@ void Writer::writeParagraphFormat(const QTextBlockFormat& f)
         m_out.word("keep");
     if (f.boolProperty(kKeepWithNextProperty))
         m_out.word("keepn");
+    writeTabStops(f);
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         m_out.word("pagebb");
     const QVariantList borders = f.property(kParagraphBordersProperty).toList();

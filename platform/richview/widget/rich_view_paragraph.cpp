@@ -22,6 +22,38 @@ namespace {
 
 constexpr int kMaxTableDepth = 8;
 constexpr int kBreakHeight = 10;
+constexpr int kDefaultTabDistance = 48; // half an inch, as word processors set tab stops
+
+// The paragraph's tab stops for the layout. A hanging indent (first line left of the others)
+// is a stop of its own for a tab on the first line that no stop of the paragraph meets before
+// it, as word processors treat "1.<tab>text" in a list. The style counts from the left margin,
+// the layout from where the first line starts (later lines of a paragraph share its stops).
+QList<QTextOption::Tab> tabPositions(const ParaStyle& para, int leftMargin, int textIndent)
+{
+    QList<QTextOption::Tab> tabs;
+    const int firstLineStart = leftMargin + textIndent;
+    bool hanging = textIndent < 0 && leftMargin > 0;
+    tabs.reserve(para.tabs.size() + 1);
+    for (const RVTabStop& t : para.tabs) {
+        if (t.position > firstLineStart && t.position <= leftMargin)
+            hanging = false;
+        QTextOption::TabType type = QTextOption::LeftTab;
+        QChar delimiter;
+        switch (t.align) {
+        case RVTabAlign::Left: break;
+        case RVTabAlign::Right: type = QTextOption::RightTab; break;
+        case RVTabAlign::Center: type = QTextOption::CenterTab; break;
+        case RVTabAlign::Decimal: type = QTextOption::DelimiterTab; delimiter = QChar(u','); break;
+        }
+        tabs.append(QTextOption::Tab(t.position - firstLineStart, type, delimiter));
+    }
+    if (hanging) {
+        const auto at = std::find_if(tabs.begin(), tabs.end(),
+            [&](const QTextOption::Tab& t) { return t.position > -textIndent; });
+        tabs.insert(at, QTextOption::Tab(-textIndent, QTextOption::LeftTab));
+    }
+    return tabs;
+}
 
 QTextCharFormat charFormat(const TextStyle& style)
 {
@@ -261,6 +293,12 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         block.setLineHeight(std::clamp(para.lineSpacing, 50, 1000), QTextBlockFormat::ProportionalHeight);
     if (para.background.isValid())
         block.setBackground(para.background);
+    // Tab stops every 48 pixels (half an inch) unless the paragraph sets its own.
+    QTextOption option = m_document->defaultTextOption();
+    option.setTabStopDistance(kDefaultTabDistance);
+    m_document->setDefaultTextOption(option);
+    if (const QList<QTextOption::Tab> tabs = tabPositions(para, int(block.leftMargin()), int(block.textIndent())); !tabs.isEmpty())
+        block.setTabPositions(tabs);
     m_border = {para.border.style, std::clamp(para.border.width, 0, 20), para.border.sides, para.border.color.rgba()};
     const int available = std::max(8, m_wrapWidth - int(block.leftMargin() + block.rightMargin()));
 
