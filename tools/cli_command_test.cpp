@@ -419,12 +419,14 @@ QByteArray firstGroup(const QByteArray& rtf, const QByteArray& start)
     return {};
 }
 
-// The lines of the listing from the first Body1 line on, without the object detail lines.
-QStringList bodyLines(const QStringList& listing)
+// The lines of the listing from the first Body1 line on, without the object detail lines;
+// with the lines of the tables' backgrounds where asked for.
+QStringList bodyLines(const QStringList& listing, bool tableLines = false)
 {
     QStringList lines;
     for (const QString& line : listing)
-        if (line.startsWith(u"  Body") || line.startsWith(u"    | ") || line.startsWith(u"Lektion"))
+        if (line.startsWith(u"  Body") || line.startsWith(u"    | ") || line.startsWith(u"Lektion")
+            || (tableLines && line.startsWith(u"    Tabelle ")))
             lines << line;
     return lines;
 }
@@ -503,6 +505,52 @@ TEST_F(CliTest, EveryPictureTextBoxAndFormulaReachesTheLessonsInOrder)
                 lesson = i;
         ASSERT_GE(lesson, 0) << c.what << "\n" << out.join(u'\n').toStdString();
         EXPECT_EQ(lines.mid(lesson + 1, c.lines.size()), c.lines) << c.what << "\n" << out.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(CliTest, TablesReachTheLessonsWithTheirMergedCellsAndBackgrounds)
+{
+    // As Word writes them: a merged cell as one wide cell, shading as a colour or a percentage.
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red192\\green192\\blue192;\\red255\\green255\\blue0;}\n"
+        "\\pard aufgabe=1\\par\n"
+        "\\trowd\\trgaph108\\clcbpat1\\cellx2000\\clcbpat1\\cellx4000\\clcbpat1\\cellx6000\\pard\\intbl Name\\cell Wert\\cell Einheit\\cell\\row\n"
+        "\\trowd\\trgaph108\\clcbpat2\\cellx2000\\cellx6000\\pard\\intbl Masse\\cell 3 kg\\cell\\row\n"
+        "\\trowd\\trgaph108\\clvmgf\\clshdng2000\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl Zeit\\cell 2\\cell s\\cell\\row\n"
+        "\\trowd\\trgaph108\\clvmrg\\clshdng2000\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\cell 5\\cell min\\cell\\row\n"
+        "\\pard l\\'f6sung=1\\par\n"
+        "\\trowd\\trgaph108\\cellx3000\\clcbpat2\\cellx6000\\pard\\intbl au\\'dfen\\cell\\pard\\intbl\\itap2 innen\\nestcell\\pard\\intbl\\itap2 x\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\clcbpat1\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell\\row\n"
+        "\\pard Ende\\par}";
+    const QString document = write(QStringLiteral("tabellen.rtf"), rtf);
+    ASSERT_EQ(run(QStringList{QStringLiteral("export"), document} + kUserAndSubject), 0) << err.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(run({QStringLiteral("inspect"), out.front()}), 0);
+    const QStringList expected{
+        "  Body1: 0 Bilder, 0 Objekte, 1 Tabellen", "    | Name\tWert\tEinheit", "    | Masse\t3 kg", "    | Zeit\t2\ts",
+        "    | \t5\tmin", "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #c0c0c0 #c0c0c0", "    Tabelle 1, Zeile 2, Hintergrund: #ffff00 -",
+        "    Tabelle 1, Zeile 3, Hintergrund: #cccccc - -", "    Tabelle 1, Zeile 4, Hintergrund: #cccccc - -",
+        "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", QString::fromUtf8("    | außen\t"), "    | innen\tx", "    | ",
+        "    | Ende", "    Tabelle 1, Zeile 1, Hintergrund: - #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #c0c0c0 -"};
+    EXPECT_EQ(bodyLines(out, true).mid(1), expected) << out.join(u'\n').toStdString();
+}
+
+TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
+{
+    // tables.fodt as LibreOffice writes it as RTF, directly and through a Word document.
+    const QStringList expected{
+        "  Body1: 1 Bilder, 0 Objekte, 1 Tabellen", QString::fromUtf8("    | Ergänze die Tabelle."), "    | Stoff\tDichte\tEinheit",
+        QString::fromUtf8("    | Wasser\t1,0 g/cm³"), "    | Metalle\tEisen\t7,9", "    | \tGold\t[Bild]",
+        "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #c0c0c0 #c0c0c0", "    Tabelle 1, Zeile 2, Hintergrund: #ffff00 -",
+        "    Tabelle 1, Zeile 3, Hintergrund: #99ccff - -", "    Tabelle 1, Zeile 4, Hintergrund: #99ccff - -",
+        "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", "    | Gold\t19,3", "    | innen\tx", "    | ", "    | Ende.",
+        "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #99ccff -"};
+    for (const char* name : {"lo_tables.rtf", "lo_tables_word.rtf"}) {
+        const QString document = write(QString::fromLatin1(name),
+                                       testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/") + QString::fromLatin1(name)));
+        const QString target = wordImport + QStringLiteral("/ziel.xml");
+        ASSERT_EQ(run(QStringList{QStringLiteral("export"), document, QStringLiteral("--out"), target} + kUserAndSubject), 0)
+            << name << "\n" << err.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(run({QStringLiteral("inspect"), target}), 0);
+        EXPECT_EQ(bodyLines(out, true).mid(1), expected) << name << "\n" << out.join(u'\n').toStdString();
     }
 }
 

@@ -24,7 +24,24 @@ struct BodyCounts {
     int containers = 0;
     int tables = 0;
     QStringList objects; // one line per object container
+    QStringList tableLooks; // one line per table row with shaded cells
 };
+
+// The backgrounds of a table's rows that have any, one line a row: each cell's colour, "-" for
+// none.
+void listTableLooks(const RichTable& table, int number, QStringList& lines)
+{
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        QStringList colors;
+        bool any = false;
+        for (const RichTableCell& cell : table.rows[r]) {
+            any = any || cell.background.isValid();
+            colors.append(cell.background.isValid() ? cell.background.name() : QStringLiteral("-"));
+        }
+        if (any)
+            lines.append(QStringLiteral("Tabelle %1, Zeile %2, Hintergrund: %3").arg(number).arg(r + 1).arg(colors.join(u' ')));
+    }
+}
 
 QString sha256(const QByteArray& bytes)
 {
@@ -97,7 +114,7 @@ void count(const RichDocument& document, BodyCounts& counts)
             counts.objects.append(storageLines(storage));
         }
         if (item.table) {
-            ++counts.tables;
+            listTableLooks(*item.table, ++counts.tables, counts.tableLooks);
             for (const auto& row : item.table->rows)
                 for (const RichTableCell& cell : row)
                     count(*cell.document, counts);
@@ -162,6 +179,8 @@ void listBody(const QString& name, const DataValue& value, QStringList& lines)
                      .arg(counts.tables));
     for (const QString& line : readerText(editor.document(), style).split(QLatin1Char('\n')))
         lines.append(QStringLiteral("    | ") + line);
+    for (const QString& look : counts.tableLooks)
+        lines.append(QStringLiteral("    ") + look);
     for (const QString& object : counts.objects)
         lines.append(QStringLiteral("    ") + object);
 }

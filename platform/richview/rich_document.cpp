@@ -135,6 +135,7 @@ RichItem RichItem::clone() const
                 c.colSpan = cell.colSpan;
                 c.rowSpan = cell.rowSpan;
                 c.width = cell.width;
+                c.background = cell.background;
                 cells.push_back(std::move(c));
             }
             copy.table->rows.push_back(std::move(cells));

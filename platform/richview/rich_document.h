@@ -3,6 +3,7 @@
 #include "platform/richview/rich_control.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -51,6 +52,7 @@ struct RichTableCell {
     int colSpan = 1;
     int rowSpan = 1;
     int width = 0; // pixels, 0: automatic
+    QColor background; // invalid: none (the page shows through)
 };
 
 struct RichTable {

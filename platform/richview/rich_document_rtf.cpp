@@ -4,6 +4,7 @@
 #include "platform/rtf/rtf_builder.h"
 #include "platform/rtf/rtf_event_source.h"
 #include "platform/rtf/rtf_reader.h"
+#include "platform/rtf/rtf_table_grid.h"
 #include "platform/system/memory_advice.h"
 
 #include <QBuffer>
@@ -518,41 +519,48 @@ private:
             || a.fontName == b.fontName;
     }
 
+    static bool isBlank(const RichDocument& document)
+    {
+        return document.itemCount() == 0
+            || (document.itemCount() == 1 && document.item(0).isText() && document.item(0).text.isEmpty());
+    }
+
+    // The cells of each row as the table's grid places them: cells joined by a merge become
+    // one (what a merged cell held goes after the first one's content), each spans the grid's
+    // columns and rows it covers. Cells the rows define no format for stay as they are.
     static void applyRowFormats(RichTable& table, const std::vector<RtfRowFormat>& formats)
     {
-        for (std::size_t r = 0; r < table.rows.size() && r < formats.size(); ++r) {
+        const RtfTableGrid grid(formats);
+        for (std::size_t r = 0; r < table.rows.size() && r < grid.rowCount(); ++r) {
             auto& row = table.rows[r];
             const auto& cells = formats[r].cells;
-            int left = formats[r].left;
-            for (std::size_t c = 0; c < row.size() && c < static_cast<std::size_t>(cells.size()); ++c) {
-                row[c].width = std::max(0, pixels(cells[static_cast<qsizetype>(c)].rightEdge - left));
-                left = cells[static_cast<qsizetype>(c)].rightEdge;
-            }
-            // Horizontally merged cells become one cell spanning the columns.
-            for (std::size_t c = 0; c < row.size() && c < static_cast<std::size_t>(cells.size()); ++c) {
-                if (!cells[static_cast<qsizetype>(c)].mergeFirst)
-                    continue;
-                std::size_t end = c + 1;
-                while (end < row.size() && end < static_cast<std::size_t>(cells.size()) && cells[static_cast<qsizetype>(end)].merged)
-                    ++end;
-                if (end - c > 1) {
-                    for (std::size_t k = c + 1; k < end; ++k)
-                        row[c].width += row[k].width;
-                    row[c].colSpan = static_cast<int>(end - c);
-                    row.erase(row.begin() + static_cast<std::ptrdiff_t>(c + 1), row.begin() + static_cast<std::ptrdiff_t>(end));
+            std::vector<RichTableCell> placed;
+            placed.reserve(row.size());
+            std::size_t next = 0;
+            for (const RtfTableGrid::Cell& g : grid.row(r)) {
+                const auto first = static_cast<std::size_t>(g.first);
+                if (first >= row.size())
+                    break;
+                RichTableCell cell = std::move(row[first]);
+                int left = first > 0 ? cells[g.first - 1].rightEdge : formats[r].left;
+                cell.width = 0;
+                for (int k = 0; k < g.count; ++k) {
+                    const int right = cells[g.first + k].rightEdge;
+                    cell.width += std::max(0, pixels(right - left));
+                    left = right;
+                    const std::size_t joined = first + static_cast<std::size_t>(k);
+                    if (k > 0 && joined < row.size() && !isBlank(*row[joined].document))
+                        cell.document->insert(cell.document->itemCount(), row[joined].document->takeAll());
                 }
-                break; // one merge a row is what the fuzz-safe index mapping allows
+                cell.colSpan = g.columnSpan;
+                cell.rowSpan = g.rowSpan;
+                cell.background = cells[g.first].shading;
+                placed.push_back(std::move(cell));
+                next = first + static_cast<std::size_t>(g.count);
             }
-            for (std::size_t c = 0; c < row.size() && c < static_cast<std::size_t>(cells.size()); ++c) {
-                if (!cells[static_cast<qsizetype>(c)].verticalMergeFirst)
-                    continue;
-                int span = 1;
-                while (r + static_cast<std::size_t>(span) < formats.size()
-                       && c < static_cast<std::size_t>(formats[r + static_cast<std::size_t>(span)].cells.size())
-                       && formats[r + static_cast<std::size_t>(span)].cells[static_cast<qsizetype>(c)].verticalMerged)
-                    ++span;
-                row[c].rowSpan = span;
-            }
+            for (; next < row.size(); ++next)
+                placed.push_back(std::move(row[next]));
+            row = std::move(placed);
         }
         table.borderWidth = !formats.empty() && formats.front().borders ? 1 : 0;
     }

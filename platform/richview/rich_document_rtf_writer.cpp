@@ -1,6 +1,7 @@
 #include "platform/richview/rich_document_rtf.h"
 
 #include "platform/richview/rich_document_rtf_shared.h"
+#include "platform/richview/rich_table_layout.h"
 #include "platform/rtf/rtf_writer.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace {
 
 // 96 dpi: 15 twips a pixel.
 int twips(int pixels) { return pixels * 15; }
+
+// As many cells as the RTF reader keeps in a row.
+constexpr int kMaxTableColumns = 256;
 
 class RichDocumentWriter {
 public:
@@ -182,32 +186,55 @@ void RichDocumentWriter::writeParagraphStart(int paraNo, int level, const RichIt
     }
 }
 
+// A table as rows of the grid's columns: a cell spanning columns is a first cell (\clmgf) and
+// empty cells merged into it (\clmrg), one spanning rows starts a merge down (\clvmgf) that the
+// cells it covers continue (\clvmrg). Every row has the same edges, so a reader finds the grid.
 void RichDocumentWriter::writeTable(const RichTable& table, int level)
 {
     const char* ending = level == 1 ? "cell" : "nestcell";
-    auto rowDefinition = [&](const std::vector<RichTableCell>& row) {
+    const RichTableLayout layout(table, kMaxTableColumns);
+    std::vector<int> edges;
+    int right = 0;
+    for (const int width : layout.givenWidths(table)) {
+        right += width > 0 ? twips(width) : 1440;
+        edges.push_back(right);
+    }
+    auto rowDefinition = [&](std::size_t r) {
         m_out.word("trowd");
         m_out.word("trgaph", 108);
-        int right = 0;
-        for (const RichTableCell& cell : row) {
-            if (table.borderWidth > 0)
-                m_out.cellBorders(twips(table.borderWidth));
-            right += cell.width > 0 ? twips(cell.width) : 1440 * std::max(1, cell.colSpan);
-            m_out.word("cellx", right);
+        for (std::size_t c = 0; c < layout.row(r).size(); ++c) {
+            const RichTableLayout::Place& place = layout.row(r)[c];
+            const RichTableCell& cell = table.rows[r][c];
+            for (int k = 0; k < place.columnSpan; ++k) {
+                if (place.covered)
+                    m_out.word("clvmrg");
+                else if (place.rowSpan > 1)
+                    m_out.word("clvmgf");
+                if (place.columnSpan > 1)
+                    m_out.word(k == 0 ? "clmgf" : "clmrg");
+                if (table.borderWidth > 0)
+                    m_out.cellBorders(twips(table.borderWidth));
+                if (cell.background.isValid())
+                    m_out.word("clcbpat", m_out.colorIndex(cell.background));
+                m_out.word("cellx", edges[std::size_t(place.column + k)]);
+            }
         }
     };
-    for (const auto& row : table.rows) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
         m_out.newline();
         if (level == 1)
-            rowDefinition(row);
-        for (const RichTableCell& cell : row) {
+            rowDefinition(r);
+        for (std::size_t c = 0; c < layout.row(r).size(); ++c) {
+            const RichTableCell& cell = table.rows[r][c];
             if (cell.document && cell.document->itemCount() > 0) {
                 writeDocument(*cell.document, level, ending);
             } else {
                 m_out.emptyCell(level);
             }
+            for (int k = 1; k < layout.row(r)[c].columnSpan; ++k)
+                m_out.emptyCell(level);
         }
-        m_out.rowEnd(level, [&] { rowDefinition(row); });
+        m_out.rowEnd(level, [&] { rowDefinition(r); });
     }
     m_out.newline();
 }

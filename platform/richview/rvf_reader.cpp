@@ -388,6 +388,13 @@ private:
             }
             table->rows.push_back(std::move(row));
         }
+        // The cells' looks follow only in a table that has any; an older table ends here.
+        if (s.remaining() > 0) {
+            Source looks = s.block();
+            for (auto& row : table->rows)
+                for (RichTableCell& cell : row)
+                    cell.background = looks.color();
+        }
         item.table = std::move(table);
     }
 

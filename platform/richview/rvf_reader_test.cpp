@@ -28,6 +28,7 @@ QByteArray sample(RVFOptions options = kDefaultRVFOptions)
     jump.setJumpTarget(QStringLiteral("http://example.org"));
     RichItem outer = table(1, 1);
     outer.table->rows[0][0].document->append(table(2, 1));
+    outer.table->rows[0][0].background = QColor(200, 30, 30);
     RichDocument doc = document(std::move(marker), std::move(jump), picture(), control(QStringLiteral("C")),
                                 std::move(outer));
     doc.setDocProperties({QStringLiteral("title=T")});
@@ -53,6 +54,8 @@ TEST(RvfReaderTest, ReadsBackWhatWasWritten)
     const RichDocument& cell = *doc.item(4).table->rows[0][0].document;
     ASSERT_EQ(cell.itemCount(), 2);
     EXPECT_EQ(cell.item(1).table->rows[1][0].document->item(0).text, QStringLiteral("r1c0"));
+    EXPECT_EQ(doc.item(4).table->rows[0][0].background, QColor(200, 30, 30));
+    EXPECT_FALSE(cell.item(1).table->rows[0][0].background.isValid());
     EXPECT_EQ(doc.docProperties(), QStringList{QStringLiteral("title=T")});
     // Written again, the bytes are the same.
     EXPECT_EQ(RvfWriter::write(doc, content.style, kDefaultRVFOptions), bytes);
@@ -139,6 +142,31 @@ TEST(RvfReaderTest, AnEmptyListStyleSectionIsRead)
     EXPECT_TRUE(content.style.listStyles.isEmpty());
     EXPECT_EQ(content.style.textStyles.size(), 1);
     EXPECT_EQ(content.document.item(0).text, QStringLiteral("a"));
+}
+
+TEST(RvfReaderTest, CellBackgroundsAreAppendedOnlyToTablesThatHaveThem)
+{
+    auto written = [](std::vector<std::pair<int, QColor>> backgrounds) {
+        RichItem item = table(2, 2);
+        for (const auto& [cell, color] : backgrounds)
+            item.table->rows[std::size_t(cell / 2)][std::size_t(cell % 2)].background = color;
+        return RvfWriter::write(document(text("a"), std::move(item)), RVStyle(), kDefaultRVFOptions);
+    };
+    const QByteArray plain = written({});
+    const QByteArray shaded = written({{1, QColor(Qt::yellow)}, {2, QColor(10, 20, 30)}});
+    // A block of one colour per cell, and nothing else: the table without keeps its bytes.
+    EXPECT_EQ(shaded.size(), plain.size() + 4 + 4 * 5);
+
+    const RvfContent content = RvfReader::read(shaded, kDefaultRVFOptions);
+    const RichTable& read = *content.document.item(1).table;
+    EXPECT_FALSE(read.rows[0][0].background.isValid());
+    EXPECT_EQ(read.rows[0][1].background, QColor(Qt::yellow));
+    EXPECT_EQ(read.rows[1][0].background, QColor(10, 20, 30));
+    EXPECT_FALSE(read.rows[1][1].background.isValid());
+    const RvfContent old = RvfReader::read(plain, kDefaultRVFOptions);
+    for (const auto& row : old.document.item(1).table->rows)
+        for (const RichTableCell& cell : row)
+            EXPECT_FALSE(cell.background.isValid());
 }
 
 TEST(RvfReaderTest, DeepTableNestingIsRejected)

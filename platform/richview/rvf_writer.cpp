@@ -223,6 +223,16 @@ template <typename S> void writeListStyle(S& s, const ListStyle& l)
 
 template <typename S> void writeItems(S& s, const RichDocument& document, RVFOptions options);
 
+// Whether any cell of the table has a look beyond its size and spans.
+bool hasCellLooks(const RichTable& table)
+{
+    for (const auto& row : table.rows)
+        for (const RichTableCell& cell : row)
+            if (cell.background.isValid())
+                return true;
+    return false;
+}
+
 template <typename S> void writeItem(S& s, const RichItem& item, RVFOptions options)
 {
     const qsizetype at = s.begin();
@@ -295,6 +305,14 @@ template <typename S> void writeItem(S& s, const RichItem& item, RVFOptions opti
                 else
                     s.count(0);
             }
+        }
+        // Appended only to a table that has cell looks, so that one without keeps its bytes.
+        if (hasCellLooks(table)) {
+            const qsizetype looks = s.begin();
+            for (const auto& row : table.rows)
+                for (const RichTableCell& cell : row)
+                    s.color(cell.background);
+            s.end(looks);
         }
         break;
     }

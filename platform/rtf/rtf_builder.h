@@ -129,7 +129,7 @@ struct RtfTableCell {
     bool merged = false;       // \clmrg: continues one
     bool verticalMergeFirst = false; // \clvmgf
     bool verticalMerged = false;     // \clvmrg
-    QColor shading;
+    QColor shading;            // as shown (\clcbpat, \clcfpat over it at \clshdng); invalid: none
 };
 
 struct RtfRowFormat {

@@ -84,7 +84,7 @@ enum class Cw : unsigned char {
     PnLcLtr, PnUcRm, PnLcRm, PnStart, PnF,
     // rtf_reader_tables.cpp
     NestTableProps, TRowD, CellX, Cell, Row, NestCell, NestRow, TrLeft, TrGaph, ClMgf, ClMrg,
-    ClVmgf, ClVmrg, ClCbPat,
+    ClVmgf, ClVmrg, ClCbPat, ClCfPat, ClShdng,
     // rtf_reader_shapes.cpp: shapes, drawing objects, formulas, and footnotes read as text boxes
     Shp, ShpInst, ShpRslt, ShpTxt, Sp, Sn, Sv, ShpLeft, ShpTop, ShpRight, ShpBottom, Do, DpTxbxText,
     MMath, MMathPict, Footnote,
@@ -323,6 +323,14 @@ struct RtfReader::Private {
     std::vector<RtfRowFormat> rowDefs = std::vector<RtfRowFormat>(1); // [0]: outermost level
     int rowDefLevel = 0;
     RtfTableCell pendingCell;
+    // The shading of the pending cell as written: background (\clcbpat), pattern colour
+    // (\clcfpat) and how much of the pattern shows (\clshdng, hundredths of a percent).
+    struct CellShading {
+        QColor background;
+        QColor pattern;
+        int percent = 0;
+        QColor shown() const;
+    } pendingShading;
     bool inNestTableProps = false;
 
     std::vector<Field> fields;

@@ -14,13 +14,16 @@ void RtfReader::Private::tableWord(const WordEntry* entry, State& s, Dest dest, 
         rowDefLevel = inNestTableProps ? std::max(1, s.itap - 1) : 0;
         rowDef() = RtfRowFormat{};
         pendingCell = RtfTableCell{};
+        pendingShading = CellShading{};
         break;
     case Cw::CellX:
         if (rowDef().cells.size() < 1000) {
             pendingCell.rightEdge = std::clamp(param, -31680, 31680 * 4);
+            pendingCell.shading = pendingShading.shown();
             rowDef().cells.push_back(pendingCell);
         }
         pendingCell = RtfTableCell{};
+        pendingShading = CellShading{};
         break;
     case Cw::TrLeft: rowDef().left = lengthParam(hasParam, param); break;
     case Cw::TrGaph: rowDef().gap = std::max(0, lengthParam(hasParam, param)); break;
@@ -28,7 +31,9 @@ void RtfReader::Private::tableWord(const WordEntry* entry, State& s, Dest dest, 
     case Cw::ClMrg: pendingCell.merged = true; break;
     case Cw::ClVmgf: pendingCell.verticalMergeFirst = true; break;
     case Cw::ClVmrg: pendingCell.verticalMerged = true; break;
-    case Cw::ClCbPat: pendingCell.shading = colorAt(param); break;
+    case Cw::ClCbPat: pendingShading.background = colorAt(param); break;
+    case Cw::ClCfPat: pendingShading.pattern = colorAt(param); break;
+    case Cw::ClShdng: pendingShading.percent = std::clamp(param, 0, 10000); break;
     case Cw::Cell:
         if (dest == Dest::Body)
             cellEnd(1);
@@ -53,6 +58,18 @@ void RtfReader::Private::tableWord(const WordEntry* entry, State& s, Dest dest, 
     default:
         break;
     }
+}
+
+// A word processor shows a shaded cell as its pattern colour (automatic: black) laid over the
+// background (automatic: white) at the shading's strength; without a strength, the background.
+QColor RtfReader::Private::CellShading::shown() const
+{
+    if (percent == 0)
+        return background;
+    const QColor over = pattern.isValid() ? pattern : QColor(Qt::black);
+    const QColor under = background.isValid() ? background : QColor(Qt::white);
+    auto mix = [this](int a, int b) { return (a * percent + b * (10000 - percent) + 5000) / 10000; };
+    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
 }
 
 // --- ends of paragraphs, cells, rows and tables, and of the output --------------------------

@@ -1,6 +1,7 @@
 #include "platform/rtf/rtf_text_document_builder.h"
 
 #include "platform/rtf/rtf_reader.h"
+#include "platform/rtf/rtf_text_document_table.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -683,6 +684,9 @@ void RtfTextDocumentBuilder::cellStart()
     if (t.column >= t.table->columns())
         t.table->appendColumns(1); // rows are many, columns few
     t.usedColumns = std::max(t.usedColumns, t.column + 1);
+    if (t.cellCounts.size() <= static_cast<std::size_t>(t.row))
+        t.cellCounts.resize(static_cast<std::size_t>(t.row) + 1, 0);
+    t.cellCounts[static_cast<std::size_t>(t.row)] = t.column + 1;
     leaveBlock();
     m_cursor = t.table->cellAt(t.row, t.column).firstCursorPosition();
     m_needBlock = false;
@@ -702,7 +706,7 @@ void RtfTextDocumentBuilder::tableEnd()
     flushRun();
     if (m_tables.empty())
         return;
-    Table t = m_tables.back();
+    Table t = std::move(m_tables.back());
     m_tables.pop_back();
     QTextTable* table = t.table;
     const int keptRows = std::max(1, t.usedRows);
@@ -718,52 +722,7 @@ void RtfTextDocumentBuilder::tableEnd()
     }
     if (table->columns() > std::max(1, t.usedColumns))
         table->removeColumns(std::max(1, t.usedColumns), table->columns() - std::max(1, t.usedColumns));
-    // Column widths from the widest row definition; merges as the rows gave them.
-    const RtfRowFormat* widest = nullptr;
-    for (const RtfRowFormat& row : t.rows)
-        if (!widest || row.cells.size() > widest->cells.size())
-            widest = &row;
-    if (widest && !widest->cells.isEmpty()) {
-        QList<QTextLength> widths;
-        int left = widest->left;
-        for (const RtfTableCell& cell : widest->cells) {
-            widths.append(QTextLength(QTextLength::FixedLength, std::max(1, cell.rightEdge - left) / 15.0));
-            left = cell.rightEdge;
-        }
-        while (widths.size() < table->columns())
-            widths.append(QTextLength());
-        QTextTableFormat f = table->format();
-        f.setColumnWidthConstraints(widths.mid(0, table->columns()));
-        if (!widest->borders)
-            f.setBorder(0);
-        table->setFormat(f);
-    }
-    const int rows = std::min<int>(table->rows(), static_cast<int>(t.rows.size()));
-    for (int r = 0; r < rows; ++r) {
-        const auto& cells = t.rows[static_cast<std::size_t>(r)].cells;
-        for (int c = 0; c < cells.size() && c < table->columns(); ++c) {
-            if (cells[c].shading.isValid()) {
-                QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
-                cf.setBackground(cells[c].shading);
-                table->cellAt(r, c).setFormat(cf);
-            }
-            if (cells[c].mergeFirst) {
-                int span = 1;
-                while (c + span < cells.size() && cells[c + span].merged)
-                    ++span;
-                if (span > 1 && c + span <= table->columns())
-                    table->mergeCells(r, c, 1, span);
-            }
-            if (cells[c].verticalMergeFirst) {
-                int span = 1;
-                while (r + span < rows && c < t.rows[static_cast<std::size_t>(r + span)].cells.size()
-                       && t.rows[static_cast<std::size_t>(r + span)].cells[c].verticalMerged)
-                    ++span;
-                if (span > 1)
-                    table->mergeCells(r, c, span, 1);
-            }
-        }
-    }
+    placeTableCells(*table, t.rows, t.cellCounts);
     leaveBlock();
     m_cursor.setPosition(table->lastPosition() + 1);
     m_needBlock = false;

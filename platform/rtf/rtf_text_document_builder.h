@@ -106,6 +106,7 @@ private:
         int usedRows = 0;
         int usedColumns = 0;
         std::vector<RtfRowFormat> rows;
+        std::vector<int> cellCounts; // per row, the cells it was filled with
     };
 
     void ensureBlock();

@@ -482,6 +482,43 @@ TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
     EXPECT_GE(edit.caretRect().top(), afterTop + 200 - 90 - 5);
 }
 
+TEST_F(RichViewEditTest, TableCellsShowTheirBackgroundsAndSpanTheirRowsAndColumns)
+{
+    // Rows: [red, spans two rows][a][b] / [covered][blue "c", spans two columns] / [d][e][f].
+    RichItem item = rvtest::table(3, 3);
+    auto& rows = item.table->rows;
+    rows[0][0].rowSpan = 2;
+    rows[0][0].background = QColor(255, 0, 0);
+    rows[1][0].document->item(0).text.clear();
+    rows[1][1].colSpan = 2;
+    rows[1][1].background = QColor(0, 0, 255);
+    rows[1].pop_back();
+    for (auto& row : rows)
+        for (RichTableCell& cell : row)
+            cell.width = 60;
+    rows[1][1].width = 120;
+    load(rvtest::document(text(QStringLiteral("before")), std::move(item), text(QStringLiteral("after"))));
+    const QImage image = edit.viewport()->grab().toImage();
+    auto boundsOf = [&](auto isColor) {
+        QRect bounds;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (isColor(image.pixelColor(x, y)))
+                    bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    };
+    const QRect red = boundsOf([](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+    const QRect blue = boundsOf([](const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; });
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(blue.isEmpty());
+    // The red cell reaches down through the blue cell's row; the blue one is two columns wide.
+    EXPECT_LT(red.top(), blue.top());
+    EXPECT_GE(red.bottom() + 2, blue.bottom());
+    EXPECT_GT(red.height(), blue.height() * 3 / 2);
+    EXPECT_GT(blue.width(), red.width() * 3 / 2);
+    EXPECT_GE(blue.left(), red.right());
+}
+
 TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
 {
     // Many paragraphs, all in view, edited at random places; the view must then place every

@@ -5,6 +5,7 @@
 #include "platform/richview/rv_style.h"
 #include "platform/richview/widget/rich_view_object_handler.h"
 #include "platform/richview/widget/rich_view_picture_cache.h"
+#include "platform/richview/widget/rich_view_table.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -104,126 +105,6 @@ const TextStyle& textStyleOf(const RVStyle& style, int number)
 }
 
 } // namespace
-
-// A table: its cells laid out as documents of their own in a simple grid.
-struct RichViewParagraph::Table {
-    struct Cell {
-        std::vector<std::unique_ptr<RichViewParagraph>> paragraphs;
-        QRect rect;
-    };
-    std::vector<Cell> cells;
-    QSize size;
-    int borderWidth = 1;
-    int padding = 2;
-
-    Table(const RichViewParagraph::Context& context, const RichTable& table, int width)
-    {
-        borderWidth = std::clamp(table.borderWidth, 0, 20);
-        padding = std::clamp(table.cellPadding, 0, 50);
-        int columns = 1;
-        for (const auto& row : table.rows) {
-            int n = 0;
-            for (const RichTableCell& cell : row)
-                n += std::max(1, cell.colSpan);
-            columns = std::max(columns, n);
-        }
-        columns = std::min(columns, 200);
-        // Column widths: those the first row gives, scaled down to the width there is; equal
-        // shares where it gives none.
-        std::vector<int> widths(std::size_t(columns), 0);
-        if (!table.rows.empty()) {
-            int column = 0;
-            for (const RichTableCell& cell : table.rows.front()) {
-                const int span = std::clamp(cell.colSpan, 1, columns);
-                if (column + span > columns)
-                    break;
-                if (cell.width > 0) {
-                    for (int k = 0; k < span; ++k)
-                        widths[std::size_t(column + k)] = std::min(cell.width, 10000) / span;
-                }
-                column += span;
-            }
-        }
-        const int room = std::max(8 * columns, width - borderWidth * (columns + 1));
-        int given = 0;
-        int unset = 0;
-        for (int w : widths) {
-            given += w;
-            unset += w == 0 ? 1 : 0;
-        }
-        const int share = unset > 0 ? std::max(8, (room - std::min(given, room)) / unset) : 0;
-        for (int& w : widths) {
-            if (w == 0)
-                w = share;
-        }
-        int total = 0;
-        for (int w : widths)
-            total += w;
-        if (total > room) {
-            for (int& w : widths)
-                w = std::max(8, int(qint64(w) * room / total));
-        }
-        int y = borderWidth;
-        for (const auto& row : table.rows) {
-            int x = borderWidth;
-            int rowHeight = 0;
-            const std::size_t rowStart = cells.size();
-            int column = 0;
-            for (const RichTableCell& cell : row) {
-                if (column >= columns)
-                    break;
-                const int span = std::clamp(cell.colSpan, 1, columns - column);
-                column += span;
-                Cell laid;
-                int cellWidth = borderWidth * (span - 1);
-                for (int k = column - span; k < column; ++k)
-                    cellWidth += widths[std::size_t(k)];
-                const int inner = std::max(4, cellWidth - 2 * padding);
-                const RichDocument& document = *cell.document;
-                Context inside{document, context.style, context.pictures, context.depth + 1};
-                int h = 0;
-                int start = 0;
-                for (int i = 1; i <= document.itemCount(); ++i) {
-                    if (i == document.itemCount() || document.item(i).paragraphStart) {
-                        laid.paragraphs.push_back(std::make_unique<RichViewParagraph>(inside, start, i, inner));
-                        h += laid.paragraphs.back()->height();
-                        start = i;
-                    }
-                }
-                laid.rect = QRect(x, y, cellWidth, h + 2 * padding);
-                rowHeight = std::max(rowHeight, laid.rect.height());
-                x += cellWidth + borderWidth;
-                cells.push_back(std::move(laid));
-            }
-            for (std::size_t c = rowStart; c < cells.size(); ++c)
-                cells[c].rect.setHeight(std::max(rowHeight, 4));
-            y += std::max(rowHeight, 4) + borderWidth;
-            size.setWidth(std::max(size.width(), x));
-        }
-        size.setHeight(y);
-        size.setWidth(std::max(size.width(), 2 * borderWidth + 8));
-    }
-
-    void draw(QPainter& painter, const QPointF& topLeft, const QPalette& palette) const
-    {
-        for (const Cell& cell : cells) {
-            QPointF at = topLeft + QPointF(cell.rect.topLeft()) + QPointF(padding, padding);
-            for (const auto& paragraph : cell.paragraphs) {
-                paragraph->draw(painter, at, -1, -1, palette);
-                at.ry() += paragraph->height();
-            }
-            if (borderWidth > 0) {
-                painter.save();
-                painter.setPen(QPen(Qt::black, borderWidth));
-                painter.setBrush(Qt::NoBrush);
-                const qreal half = borderWidth / 2.0;
-                painter.drawRect(QRectF(topLeft + QPointF(cell.rect.topLeft()), QSizeF(cell.rect.size()))
-                                     .adjusted(-half, -half, half, half));
-                painter.restore();
-            }
-        }
-    }
-};
 
 QFont RichViewParagraph::font(const TextStyle& style)
 {
