@@ -47,6 +47,9 @@ inline constexpr int kTabLeadersProperty = QTextFormat::UserProperty + 16; // QV
 // of the paragraph comes before it; the block's tab positions then hold it, and this property
 // tells it from the paragraph's own stops.
 inline constexpr int kHangingIndentTabProperty = QTextFormat::UserProperty + 17; // bool
+// The height a table row is given (\trrh, twips: > 0 at least, < 0 exactly), on the format of
+// every cell that starts in the row; QTextTable has no row heights.
+inline constexpr int kRowHeightProperty = QTextFormat::UserProperty + 18; // int
 // The delimiter a decimal tab stop aligns on: the decimal comma of German numbers.
 inline constexpr char16_t kDecimalTabDelimiter = u',';
 
