@@ -556,7 +556,7 @@ TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
     }
 }
 
-TEST_F(CliTest, PicturesTextBoxesAndFormulasOfLibreOfficeDocumentsReachTheLessons)
+TEST_F(CliTest, PicturesBoxesShapesFormulasAndListsOfLibreOfficeDocumentsReachTheLessons)
 {
     const QString office = LibreOfficeConverterSource::findProgram();
     if (office.isEmpty())
@@ -586,6 +586,28 @@ TEST_F(CliTest, PicturesTextBoxesAndFormulasOfLibreOfficeDocumentsReachTheLesson
                              "<math:mi>m</math:mi><math:msup><math:mi>v</math:mi><math:mn>2</math:mn></math:msup>")
         + " f\xC3\xBCr alle.</text:p><text:p>l\xC3\xB6sung=1</text:p><text:p>"
         + formulaFrame("F2", "<math:mi>x</math:mi><math:mo>=</math:mo><math:mn>2</math:mn>") + "</text:p>" + tail;
+    // Text in a drawn shape, which LibreOffice writes into RTF as the shape's text property.
+    const QByteArray drawn = head + "<text:p>aufgabe=1</text:p><text:p>Skizze<draw:ellipse text:anchor-type=\"paragraph\" "
+        "svg:x=\"1cm\" svg:y=\"0cm\" svg:width=\"3cm\" svg:height=\"2cm\"><text:p>Kraft F</text:p></draw:ellipse> rechts</text:p>"
+        "<text:p>l\xC3\xB6sung=1</text:p><text:p>F</text:p>" + tail;
+    // Bullets of their own: a check mark and a ballot box, as a teacher picks them.
+    const QByteArray bullets = QByteArray(head).replace("<office:body>",
+        "<office:styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"><text:list-style style:name=\"L\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"\xE2\x9C\x93\"/>"
+        "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"\xE2\x98\x90\"/></text:list-style></office:styles><office:body>")
+        + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"L\"><text:list-item><text:p>richtig</text:p><text:list><text:list-item>"
+          "<text:p>ankreuzen</text:p></text:list-item></text:list></text:list-item></text:list><text:p>l\xC3\xB6sung=1</text:p><text:p>ja</text:p>"
+        + tail;
+    // A task in parts: 1. a) b) 2. a) b).
+    const auto item = [](const char* text, const char* first, const char* second) {
+        return QByteArray("<text:list-item><text:p>") + text + "</text:p><text:list><text:list-item><text:p>" + first
+            + "</text:p></text:list-item><text:list-item><text:p>" + second + "</text:p></text:list-item></text:list></text:list-item>";
+    };
+    const QByteArray parts = QByteArray(head).replace("<office:body>",
+        "<office:styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"><text:list-style style:name=\"N\">"
+        "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
+        "<text:list-level-style-number text:level=\"2\" style:num-format=\"a\" style:num-suffix=\")\"/></text:list-style></office:styles><office:body>")
+        + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"N\">" + item("Kraft", "Betrag", "Richtung")
+        + item("Arbeit", "Weg", "Energie") + "</text:list><text:p>l\xC3\xB6sung=1</text:p><text:p>ja</text:p>" + tail;
 
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
@@ -614,6 +636,21 @@ TEST_F(CliTest, PicturesTextBoxesAndFormulasOfLibreOfficeDocumentsReachTheLesson
         {convert(QStringLiteral("formeln"), formulas, QStringLiteral("docx")),
          {"  Body1: 1 Bilder, 0 Objekte, 0 Tabellen", QString::fromUtf8("    | Berechne die kinetische Energie [Bild] für alle."),
           "  Body2: 1 Bilder, 0 Objekte, 0 Tabellen", "    | [Bild]"}},
+        {convert(QStringLiteral("skizze"), drawn, QStringLiteral("rtf")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | Skizze rechts", "    | Kraft F",
+          "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | F"}},
+        {convert(QStringLiteral("skizze"), drawn, QStringLiteral("doc")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | Skizze rechts", "    | Kraft F",
+          "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | F"}},
+        {convert(QStringLiteral("teilaufgaben"), parts, QStringLiteral("docx")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tKraft", "    | a)\tBetrag", "    | b)\tRichtung", "    | 2.\tArbeit",
+          "    | a)\tWeg", "    | b)\tEnergie", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | ja"}},
+        {convert(QStringLiteral("teilaufgaben"), parts, QStringLiteral("rtf")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tKraft", "    | a)\tBetrag", "    | b)\tRichtung", "    | 2.\tArbeit",
+          "    | a)\tWeg", "    | b)\tEnergie", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | ja"}},
+        {convert(QStringLiteral("aufzaehlung"), bullets, QStringLiteral("docx")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", QString::fromUtf8("    | ✓\trichtig"), QString::fromUtf8("    | ☐\tankreuzen"),
+          "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | ja"}},
     };
     for (const auto& c : cases) {
         const QString target = wordImport + QStringLiteral("/ziel.xml");

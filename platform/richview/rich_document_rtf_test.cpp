@@ -1,6 +1,8 @@
 #include "platform/richview/rich_document_rtf.h"
 
+#include "platform/richview/rich_list_marker.h"
 #include "platform/rtf/rtf_text_document_builder.h"
+#include "platform/rtf/rtf_text_document_writer.h"
 #include "platform/testsupport/test_paths.h"
 
 #include <QHash>
@@ -231,4 +233,31 @@ TEST(RichDocumentRtf, ShapesAndFormulasGiveTheirPicturesAndBoxParagraphsInBothBu
     QTextDocument source;
     RtfTextDocumentBuilder::read(rtf, source);
     EXPECT_EQ(source.toPlainText(), QStringLiteral("Vor\uFFFCnach\nIm Kasten\n\uFFFC"));
+}
+
+// Lists as they travel from the source editor into the working document: RTF read into the
+// source editor's QTextDocument, written again, read into the rich document.
+TEST(RichDocumentRtf, ListsFromTheSourceEditorNumberAndLookAsTheDocumentDoes)
+{
+    const QByteArray rtf =
+        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Wingdings;}{\f2 OpenSymbol;}})"
+        R"({\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}\li360})"
+        R"({\listlevel\levelnfc4{\leveltext\'02\'01);}{\levelnumbers\'01;}\li720}\listid1})"
+        R"({\list{\listlevel\levelnfc23{\leveltext\'01\u-3844 ?;}\f1\li360})"
+        R"({\listlevel\levelnfc23{\leveltext\'01\u9744 ?;}\f2\li720}\listid2}})"
+        R"({\*\listoverridetable{\listoverride\listid1\ls1}{\listoverride\listid2\ls2}})"
+        R"(\pard\ls1\ilvl0 Erstens\par\pard\ls1\ilvl1 a eins\par\pard\ls1\ilvl1 b eins\par)"
+        R"(\pard\ls1\ilvl0 Zweitens\par\pard\ls1\ilvl1 a zwei\par)"
+        R"(\pard\ls2\ilvl0 richtig\par\pard\ls2\ilvl1 ankreuzen\par})";
+    QTextDocument source;
+    RtfTextDocumentBuilder::read(rtf, source);
+    RVStyle style;
+    const RichDocument document = rtfToRichDocument(RtfTextDocumentWriter::write(source), style);
+    QStringList labels;
+    for (int i = 0; i < document.itemCount(); ++i)
+        if (document.item(i).styleNo == rvsListMarker)
+            labels << listMarkerText(document, style, i);
+    // The second level starts anew under each item of the first; Wingdings' check mark and a
+    // ballot box stay what they are.
+    EXPECT_EQ(labels, QStringList({"1.", "a)", "b)", "2.", "a)", QString::fromUtf8("✓"), QString::fromUtf8("☐")}));
 }

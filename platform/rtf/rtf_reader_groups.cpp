@@ -218,6 +218,7 @@ void RtfReader::Private::groupEnd()
         }
     }
     if (popped.shapeOwner && !shapes.empty()) {
+        giveDrawnText(shapes.back(), parent.chr);
         const bool gave = shapes.back().gave;
         shapes.pop_back();
         if (gave && !shapes.empty())
@@ -311,6 +312,8 @@ void RtfReader::Private::endDestination(const State& popped)
             Shape& shape = shapes[static_cast<std::size_t>(popped.shape)];
             if (shape.property == u"shapeType")
                 shape.shapeType = shape.value.trimmed().toInt();
+            else if (shape.property == u"gtextUNICODE")
+                shape.drawnText = shape.value;
         }
         break;
     case Dest::PnTextBefore:
@@ -349,7 +352,9 @@ QString* RtfReader::Private::textSink()
         if (top().shape >= 0 && static_cast<std::size_t>(top().shape) < shapes.size()) {
             Shape& shape = shapes[static_cast<std::size_t>(top().shape)];
             QString& text = top().dest == Dest::ShapeName ? shape.property : shape.value;
-            return text.size() < 256 ? &text : nullptr;
+            // A shape's text is the teacher's; other values are numbers and names.
+            const qsizetype limit = top().dest == Dest::ShapeValue && shape.property == u"gtextUNICODE" ? 65536 : 256;
+            return text.size() < limit ? &text : nullptr;
         }
         return nullptr;
     case Dest::FontTable:

@@ -237,6 +237,7 @@ struct Shape {
     int shapeType = -1;
     QString property;          // name of the property being read
     QString value;             // its value as text
+    QString drawnText;         // gtextUNICODE: the text LibreOffice writes of a shape, and WordArt's
     RtfPicture pib;            // the picture property, and the fill picture
     RtfPicture fill;
     bool hasPib = false;
@@ -474,6 +475,7 @@ struct RtfReader::Private {
     void openShape(State& s, Dest dest);
     void finishShapeInst(int shape);
     void openBox(State& s);
+    void giveDrawnText(const Shape& shape, const RtfCharFormat& format);
     void closeBox();
     void replayPendingBoxes();
     bool objectBodyText();

@@ -152,6 +152,24 @@ void RtfReader::Private::finishShapeInst(int index)
     shape.hasFill = false;
 }
 
+// A shape that showed neither picture, text box nor result, but has text of its own (what
+// LibreOffice writes of a rectangle or ellipse with text in it, and Word of WordArt): that text
+// follows the anchor's paragraph, as a text box's does.
+void RtfReader::Private::giveDrawnText(const Shape& shape, const RtfCharFormat& format)
+{
+    if (shape.gave || !shape.shown || shape.drawnText.isEmpty() || suppressed() || objectCapture
+        || boxes.size() >= kMaxBoxDepth)
+        return;
+    QString text = shape.drawnText;
+    for (QChar& c : text)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    auto box = std::make_unique<RtfEventRecording>();
+    box->text(text, format);
+    box->paragraphEnd(RtfParaFormat{}, false);
+    pendingBoxes.push_back(std::move(box));
+}
+
 void RtfReader::Private::openBox(State& s)
 {
     s.dest = Dest::Body;

@@ -520,6 +520,13 @@ TEST(RtfReader, ShapesTextBoxesFormulasAndBrokenObjectsGiveWhatTheyShow)
         {"a footnote word in a text box's own group is ignored",
          "{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt b\\footnote c\\par}}}d\\par}",
          {"text:ad", "par", "text:bc", "par"}},
+        {"a rectangle's text as LibreOffice writes it follows the anchor's paragraph",
+         "{\\rtf1 Form: {\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}"
+         "{\\sp{\\sn gtextUNICODE}{\\sv Text in der Form \\u228\\'e4}}{\\sp{\\sn gtextFont}{\\sv DejaVu Serif}}}}}} danach\\par}",
+         {"text:Form:  danach", "par", "text:Text in der Form \u00e4", "par"}},
+        {"WordArt with a result of its own shows the result only",
+         "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn gtextUNICODE}{\\sv Titel}}}{\\shprslt{\\pict\\wmetafile8 01}}}\\par}",
+         {"picture:wmf", "par"}},
         {"a MACROBUTTON field with a result shows the result only",
          "{\\rtf1 {\\field{\\*\\fldinst MACROBUTTON Makro Klick hier}{\\fldrslt Klick}}\\par}", {"text:Klick", "par"}},
     };

@@ -47,9 +47,17 @@ inline constexpr int kTabLeadersProperty = QTextFormat::UserProperty + 16; // QV
 // of the paragraph comes before it; the block's tab positions then hold it, and this property
 // tells it from the paragraph's own stops.
 inline constexpr int kHangingIndentTabProperty = QTextFormat::UserProperty + 17; // bool
+// A bullet list's own bullet as Unicode text ("✓", "➢"), which QTextListFormat has no place
+// for; where it is unset, the writer gives the bullet of the list's style (•, o, ▪).
+inline constexpr int kListBulletProperty = QTextFormat::UserProperty + 18; // QString, on QTextListFormat
+// The QTextLists of the levels of one list: the list's number, the same on each, and the formats
+// of its levels, a QVariantList with a QTextListFormat (as QTextFormat) for each level in use,
+// nothing for the others. Set only on lists with more than one level in use.
+inline constexpr int kListIdentityProperty = QTextFormat::UserProperty + 19; // int, on QTextListFormat
+inline constexpr int kListLevelsProperty = QTextFormat::UserProperty + 20;   // QVariantList, on QTextListFormat
 // The height a table row is given (\trrh, twips: > 0 at least, < 0 exactly), on the format of
 // every cell that starts in the row; QTextTable has no row heights.
-inline constexpr int kRowHeightProperty = QTextFormat::UserProperty + 18; // int
+inline constexpr int kRowHeightProperty = QTextFormat::UserProperty + 21; // int
 // The delimiter a decimal tab stop aligns on: the decimal comma of German numbers.
 inline constexpr char16_t kDecimalTabDelimiter = u',';
 
@@ -114,6 +122,7 @@ private:
     void flushRun();
     void leaveBlock();
     QTextList* listFor(int listIndex, int level);
+    void joinLevels(int listIndex, int levelCount);
     QImage drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const;
 
     QTextDocument& m_document;

@@ -89,6 +89,7 @@ private:
     std::vector<FragmentInfo> m_fragments; // by char format index
     std::vector<bool> m_blockFormats;      // told, by block format index
     QHash<const QTextList*, int> m_lists;
+    QHash<int, int> m_joinedLists; // kListIdentityProperty: the number its levels share
     QList<QTextListFormat> m_listFormats;
 };
 
@@ -196,9 +197,20 @@ int Walker::listNumber(const QTextList* list)
     auto it = m_lists.constFind(list);
     if (it != m_lists.cend())
         return *it;
-    m_listFormats.append(list->format());
+    // The levels of one list are one list, with the formats of all its levels on each of them.
+    const QTextListFormat format = list->format();
+    const bool joined = format.hasProperty(kListIdentityProperty);
+    if (joined) {
+        if (auto group = m_joinedLists.constFind(format.intProperty(kListIdentityProperty)); group != m_joinedLists.cend()) {
+            m_lists.insert(list, *group);
+            return *group;
+        }
+    }
+    m_listFormats.append(format);
     const int number = static_cast<int>(m_listFormats.size());
     m_lists.insert(list, number);
+    if (joined)
+        m_joinedLists.insert(format.intProperty(kListIdentityProperty), number);
     return number;
 }
 

@@ -202,21 +202,29 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
     for (qsizetype i = 0; i < lists.size(); ++i) {
         const QTextListFormat& f = lists[i];
         out += "{\\list\\listtemplateid" + QByteArray::number(i + 1) + "\\listsimple0";
-        int nfc = 0;
-        QString bullet;
-        switch (f.style()) {
-        case QTextListFormat::ListDecimal: nfc = 0; break;
-        case QTextListFormat::ListUpperRoman: nfc = 1; break;
-        case QTextListFormat::ListLowerRoman: nfc = 2; break;
-        case QTextListFormat::ListUpperAlpha: nfc = 3; break;
-        case QTextListFormat::ListLowerAlpha: nfc = 4; break;
-        case QTextListFormat::ListCircle: nfc = 23; bullet = QStringLiteral("o"); break;
-        case QTextListFormat::ListSquare: nfc = 23; bullet = QStringLiteral("\u25AA"); break;
-        case QTextListFormat::ListStyleUndefined: nfc = 255; break;
-        default: nfc = 23; bullet = QStringLiteral("\u2022"); break;
-        }
-        const int start = f.hasProperty(kListStartProperty) ? f.intProperty(kListStartProperty) : 1;
+        // The levels of a joined list each have their own format; any other list gives its one
+        // format to every level.
+        const QVariantList joined = f.property(kListLevelsProperty).toList();
         for (int level = 0; level < 9; ++level) {
+            const QTextListFormat lf = level < joined.size() && joined[level].isValid()
+                ? joined[level].value<QTextFormat>().toListFormat()
+                : f;
+            int nfc = 0;
+            QString bullet;
+            switch (lf.style()) {
+            case QTextListFormat::ListDecimal: nfc = 0; break;
+            case QTextListFormat::ListUpperRoman: nfc = 1; break;
+            case QTextListFormat::ListLowerRoman: nfc = 2; break;
+            case QTextListFormat::ListUpperAlpha: nfc = 3; break;
+            case QTextListFormat::ListLowerAlpha: nfc = 4; break;
+            case QTextListFormat::ListCircle: nfc = 23; bullet = QStringLiteral("o"); break;
+            case QTextListFormat::ListSquare: nfc = 23; bullet = QStringLiteral("\u25AA"); break;
+            case QTextListFormat::ListStyleUndefined: nfc = 255; break;
+            default: nfc = 23; bullet = QStringLiteral("\u2022"); break;
+            }
+            if (nfc == 23 && lf.hasProperty(kListBulletProperty))
+                bullet = lf.stringProperty(kListBulletProperty);
+            const int start = lf.hasProperty(kListStartProperty) ? lf.intProperty(kListStartProperty) : 1;
             out += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
                 + "\\leveljc0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
             if (nfc == 23) {
@@ -225,8 +233,8 @@ QByteArray RtfTextDocumentWriter::listTable(const QList<QTextListFormat>& lists)
             } else if (nfc == 255) {
                 out += "\\'00;}{\\levelnumbers;}";
             } else {
-                const QString prefix = f.numberPrefix();
-                const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral(".");
+                const QString prefix = lf.numberPrefix();
+                const QString suffix = lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral(".");
                 const int length = static_cast<int>(prefix.size() + 1 + suffix.size());
                 out += RtfWriter::levelByte(length);
                 out += escaped(prefix);
