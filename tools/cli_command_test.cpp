@@ -508,15 +508,16 @@ TEST_F(CliTest, EveryPictureTextBoxAndFormulaReachesTheLessonsInOrder)
     }
 }
 
-TEST_F(CliTest, TablesReachTheLessonsWithTheirMergedCellsAndBackgrounds)
+TEST_F(CliTest, TablesReachTheLessonsWithTheirMergedCellsBackgroundsHeightsAndAlignments)
 {
-    // As Word writes them: a merged cell as one wide cell, shading as a colour or a percentage.
+    // As Word writes them: a merged cell as one wide cell, shading as a colour or a percentage,
+    // a row's height, a cell's vertical alignment.
     const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red192\\green192\\blue192;\\red255\\green255\\blue0;}\n"
         "\\pard aufgabe=1\\par\n"
         "\\trowd\\trgaph108\\clcbpat1\\cellx2000\\clcbpat1\\cellx4000\\clcbpat1\\cellx6000\\pard\\intbl Name\\cell Wert\\cell Einheit\\cell\\row\n"
         "\\trowd\\trgaph108\\clcbpat2\\cellx2000\\cellx6000\\pard\\intbl Masse\\cell 3 kg\\cell\\row\n"
         "\\trowd\\trgaph108\\clvmgf\\clshdng2000\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl Zeit\\cell 2\\cell s\\cell\\row\n"
-        "\\trowd\\trgaph108\\clvmrg\\clshdng2000\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\cell 5\\cell min\\cell\\row\n"
+        "\\trowd\\trgaph108\\trrh-900\\clvmrg\\clshdng2000\\cellx2000\\cellx4000\\clvertalc\\cellx6000\\pard\\intbl\\cell 5\\cell min\\cell\\row\n"
         "\\pard l\\'f6sung=1\\par\n"
         "\\trowd\\trgaph108\\cellx3000\\clcbpat2\\cellx6000\\pard\\intbl au\\'dfen\\cell\\pard\\intbl\\itap2 innen\\nestcell\\pard\\intbl\\itap2 x\\nestcell"
         "{\\*\\nesttableprops\\trowd\\clcbpat1\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell\\row\n"
@@ -527,7 +528,8 @@ TEST_F(CliTest, TablesReachTheLessonsWithTheirMergedCellsAndBackgrounds)
     const QStringList expected{
         "  Body1: 0 Bilder, 0 Objekte, 1 Tabellen", "    | Name\tWert\tEinheit", "    | Masse\t3 kg", "    | Zeit\t2\ts",
         "    | \t5\tmin", "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #c0c0c0 #c0c0c0", "    Tabelle 1, Zeile 2, Hintergrund: #ffff00 -",
-        "    Tabelle 1, Zeile 3, Hintergrund: #cccccc - -", "    Tabelle 1, Zeile 4, Hintergrund: #cccccc - -",
+        "    Tabelle 1, Zeile 3, Hintergrund: #cccccc - -", QString::fromUtf8("    Tabelle 1, Zeile 4, Höhe: mindestens 60 Pixel"),
+        "    Tabelle 1, Zeile 4, Hintergrund: #cccccc - -", "    Tabelle 1, Zeile 4, senkrecht: oben oben Mitte",
         "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", QString::fromUtf8("    | außen\t"), "    | innen\tx", "    | ",
         "    | Ende", "    Tabelle 1, Zeile 1, Hintergrund: - #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #c0c0c0 -"};
     EXPECT_EQ(bodyLines(out, true).mid(1), expected) << out.join(u'\n').toStdString();

@@ -24,22 +24,32 @@ struct BodyCounts {
     int containers = 0;
     int tables = 0;
     QStringList objects; // one line per object container
-    QStringList tableLooks; // one line per table row with shaded cells
+    QStringList tableLooks; // one line per look of a table row
 };
 
-// The backgrounds of a table's rows that have any, one line a row: each cell's colour, "-" for
-// none.
+// The looks of a table's rows that have any, one line a row and look: the least height, each
+// cell's background ("-" for none), each cell's vertical alignment.
 void listTableLooks(const RichTable& table, int number, QStringList& lines)
 {
+    static const QString kAlignments[] = {QStringLiteral("oben"), QStringLiteral("Mitte"), QStringLiteral("unten")};
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const QString row = QStringLiteral("Tabelle %1, Zeile %2, ").arg(number).arg(r + 1);
+        if (table.rowHeight(r) > 0)
+            lines.append(row + QStringLiteral("Höhe: mindestens %1 Pixel").arg(table.rowHeight(r)));
         QStringList colors;
-        bool any = false;
+        QStringList alignments;
+        bool shaded = false;
+        bool aligned = false;
         for (const RichTableCell& cell : table.rows[r]) {
-            any = any || cell.background.isValid();
+            shaded = shaded || cell.background.isValid();
+            aligned = aligned || cell.verticalAlignment != RichCellAlignment::Top;
             colors.append(cell.background.isValid() ? cell.background.name() : QStringLiteral("-"));
+            alignments.append(kAlignments[int(cell.verticalAlignment)]);
         }
-        if (any)
-            lines.append(QStringLiteral("Tabelle %1, Zeile %2, Hintergrund: %3").arg(number).arg(r + 1).arg(colors.join(u' ')));
+        if (shaded)
+            lines.append(row + QStringLiteral("Hintergrund: ") + colors.join(u' '));
+        if (aligned)
+            lines.append(row + QStringLiteral("senkrecht: ") + alignments.join(u' '));
     }
 }
 

@@ -125,6 +125,7 @@ RichItem RichItem::clone() const
         copy.table = std::make_unique<RichTable>();
         copy.table->borderWidth = table->borderWidth;
         copy.table->cellPadding = table->cellPadding;
+        copy.table->rowHeights = table->rowHeights;
         copy.table->rows.reserve(table->rows.size());
         for (const auto& row : table->rows) {
             std::vector<RichTableCell> cells;
@@ -136,6 +137,7 @@ RichItem RichItem::clone() const
                 c.rowSpan = cell.rowSpan;
                 c.width = cell.width;
                 c.background = cell.background;
+                c.verticalAlignment = cell.verticalAlignment;
                 cells.push_back(std::move(c));
             }
             copy.table->rows.push_back(std::move(cells));

@@ -47,18 +47,27 @@ struct RichPicture {
 
 class RichDocument;
 
+// Where a cell's content stands between the cell's top and bottom.
+enum class RichCellAlignment : unsigned char { Top, Center, Bottom };
+
 struct RichTableCell {
     std::unique_ptr<RichDocument> document; // never null
     int colSpan = 1;
     int rowSpan = 1;
     int width = 0; // pixels, 0: automatic
     QColor background; // invalid: none (the page shows through)
+    RichCellAlignment verticalAlignment = RichCellAlignment::Top;
 };
 
 struct RichTable {
     std::vector<std::vector<RichTableCell>> rows;
+    // The least height of each row in pixels; 0, and rows beyond the list: as high as the
+    // content.
+    std::vector<int> rowHeights;
     int borderWidth = 1;
     int cellPadding = 2;
+
+    int rowHeight(std::size_t row) const { return row < rowHeights.size() ? rowHeights[row] : 0; }
 };
 
 // The parts of an item that few items have, kept beside it: a long document is nearly all plain

@@ -532,6 +532,9 @@ private:
             || (document.itemCount() == 1 && document.item(0).isText() && document.item(0).text.isEmpty());
     }
 
+    static_assert(int(RichCellAlignment::Center) == int(RtfCellAlignment::Center)
+                  && int(RichCellAlignment::Bottom) == int(RtfCellAlignment::Bottom));
+
     // The cells of each row as the table's grid places them: cells joined by a merge become
     // one (what a merged cell held goes after the first one's content), each spans the grid's
     // columns and rows it covers. Cells the rows define no format for stay as they are.
@@ -562,12 +565,18 @@ private:
                 cell.colSpan = g.columnSpan;
                 cell.rowSpan = g.rowSpan;
                 cell.background = cells[g.first].shading;
+                cell.verticalAlignment = static_cast<RichCellAlignment>(cells[g.first].verticalAlignment);
                 placed.push_back(std::move(cell));
                 next = first + static_cast<std::size_t>(g.count);
             }
             for (; next < row.size(); ++next)
                 placed.push_back(std::move(row[next]));
             row = std::move(placed);
+            // An exact height is taken as a least one: nothing of the content is cut off.
+            if (formats[r].height != 0) {
+                table.rowHeights.resize(r + 1, 0);
+                table.rowHeights[r] = pixels(std::abs(formats[r].height));
+            }
         }
         table.borderWidth = !formats.empty() && formats.front().borders ? 1 : 0;
     }

@@ -13,7 +13,8 @@
 namespace {
 
 // The first table as rows of cells: "text" with "+N" for N columns spanned, "xN" for N rows,
-// " #rrggbb" for a background and "(W)" for a width in pixels when widths are asked for.
+// " #rrggbb" for a background, "=middle" or "=bottom" for a vertical alignment and "(W)" for
+// a width in pixels when widths are asked for; a row with a height begins with "hN: ".
 QString describe(const RichDocument& document, bool widths = false)
 {
     for (int i = 0; i < document.itemCount(); ++i) {
@@ -21,7 +22,8 @@ QString describe(const RichDocument& document, bool widths = false)
         if (!table)
             continue;
         QStringList rows;
-        for (const auto& row : table->rows) {
+        for (std::size_t r = 0; r < table->rows.size(); ++r) {
+            const auto& row = table->rows[r];
             QStringList cells;
             for (const RichTableCell& cell : row) {
                 QString s = cell.document->plainText();
@@ -31,11 +33,14 @@ QString describe(const RichDocument& document, bool widths = false)
                     s += QStringLiteral("x%1").arg(cell.rowSpan);
                 if (cell.background.isValid())
                     s += u' ' + cell.background.name();
+                if (cell.verticalAlignment != RichCellAlignment::Top)
+                    s += cell.verticalAlignment == RichCellAlignment::Center ? QStringLiteral("=middle") : QStringLiteral("=bottom");
                 if (widths)
                     s += QStringLiteral("(%1)").arg(cell.width);
                 cells << s;
             }
-            rows << cells.join(u' ');
+            const QString height = table->rowHeight(r) > 0 ? QStringLiteral("h%1: ").arg(table->rowHeight(r)) : QString();
+            rows << height + cells.join(u' ');
         }
         return rows.join(QStringLiteral(" | "));
     }

@@ -202,6 +202,8 @@ void RichDocumentWriter::writeTable(const RichTable& table, int level)
     auto rowDefinition = [&](std::size_t r) {
         m_out.word("trowd");
         m_out.word("trgaph", 108);
+        if (table.rowHeight(r) > 0)
+            m_out.word("trrh", twips(std::min(table.rowHeight(r), 2112)));
         for (std::size_t c = 0; c < layout.row(r).size(); ++c) {
             const RichTableLayout::Place& place = layout.row(r)[c];
             const RichTableCell& cell = table.rows[r][c];
@@ -216,6 +218,8 @@ void RichDocumentWriter::writeTable(const RichTable& table, int level)
                     m_out.cellBorders(twips(table.borderWidth));
                 if (cell.background.isValid())
                     m_out.word("clcbpat", m_out.colorIndex(cell.background));
+                if (cell.verticalAlignment != RichCellAlignment::Top)
+                    m_out.word(cell.verticalAlignment == RichCellAlignment::Center ? "clvertalc" : "clvertalb");
                 m_out.word("cellx", edges[std::size_t(place.column + k)]);
             }
         }

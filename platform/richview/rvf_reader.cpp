@@ -394,6 +394,18 @@ private:
             for (auto& row : table->rows)
                 for (RichTableCell& cell : row)
                     cell.background = looks.color();
+            // Heights and alignments follow in a block that has them.
+            if (looks.remaining() > 0) {
+                for (std::size_t r = 0; r < table->rows.size(); ++r) {
+                    const int height = looks.i32();
+                    if (height < 0 || height > 100000)
+                        looks.fail(QStringLiteral("ungültige Zeilenhöhe"));
+                    table->rowHeights.push_back(height);
+                }
+                for (auto& row : table->rows)
+                    for (RichTableCell& cell : row)
+                        cell.verticalAlignment = looks.enumeration<RichCellAlignment>(int(RichCellAlignment::Bottom), "Zellenausrichtung");
+            }
         }
         item.table = std::move(table);
     }

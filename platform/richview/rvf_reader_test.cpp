@@ -144,26 +144,40 @@ TEST(RvfReaderTest, AnEmptyListStyleSectionIsRead)
     EXPECT_EQ(content.document.item(0).text, QStringLiteral("a"));
 }
 
-TEST(RvfReaderTest, CellBackgroundsAreAppendedOnlyToTablesThatHaveThem)
+TEST(RvfReaderTest, CellLooksAreAppendedOnlyToTablesThatHaveThem)
 {
-    auto written = [](std::vector<std::pair<int, QColor>> backgrounds) {
+    auto written = [](std::vector<std::pair<int, QColor>> backgrounds, std::vector<int> heights = {},
+                      RichCellAlignment last = RichCellAlignment::Top) {
         RichItem item = table(2, 2);
         for (const auto& [cell, color] : backgrounds)
             item.table->rows[std::size_t(cell / 2)][std::size_t(cell % 2)].background = color;
+        item.table->rowHeights = std::move(heights);
+        item.table->rows[1][1].verticalAlignment = last;
         return RvfWriter::write(document(text("a"), std::move(item)), RVStyle(), kDefaultRVFOptions);
     };
     const QByteArray plain = written({});
+    // A block of one colour per cell, one height per row and one alignment per cell, and
+    // nothing else: the table without keeps its bytes.
+    const qsizetype looks = 4 + 4 * 5 + 2 * 4 + 4 * 1;
     const QByteArray shaded = written({{1, QColor(Qt::yellow)}, {2, QColor(10, 20, 30)}});
-    // A block of one colour per cell, and nothing else: the table without keeps its bytes.
-    EXPECT_EQ(shaded.size(), plain.size() + 4 + 4 * 5);
+    EXPECT_EQ(shaded.size(), plain.size() + looks);
+    EXPECT_EQ(written({}, {0, 40}).size(), plain.size() + looks);
+    EXPECT_EQ(written({}, {}, RichCellAlignment::Bottom).size(), plain.size() + looks);
+    EXPECT_EQ(written({}, {0, 0}).size(), plain.size()); // heights of 0 are no look
 
-    const RvfContent content = RvfReader::read(shaded, kDefaultRVFOptions);
+    const RvfContent content = RvfReader::read(written({{1, QColor(Qt::yellow)}, {2, QColor(10, 20, 30)}}, {0, 40},
+                                                       RichCellAlignment::Center),
+                                               kDefaultRVFOptions);
     const RichTable& read = *content.document.item(1).table;
     EXPECT_FALSE(read.rows[0][0].background.isValid());
     EXPECT_EQ(read.rows[0][1].background, QColor(Qt::yellow));
     EXPECT_EQ(read.rows[1][0].background, QColor(10, 20, 30));
     EXPECT_FALSE(read.rows[1][1].background.isValid());
+    EXPECT_EQ(read.rowHeights, (std::vector<int>{0, 40}));
+    EXPECT_EQ(read.rows[1][1].verticalAlignment, RichCellAlignment::Center);
+    EXPECT_EQ(read.rows[0][0].verticalAlignment, RichCellAlignment::Top);
     const RvfContent old = RvfReader::read(plain, kDefaultRVFOptions);
+    EXPECT_TRUE(old.document.item(1).table->rowHeights.empty());
     for (const auto& row : old.document.item(1).table->rows)
         for (const RichTableCell& cell : row)
             EXPECT_FALSE(cell.background.isValid());

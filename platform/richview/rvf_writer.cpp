@@ -223,13 +223,16 @@ template <typename S> void writeListStyle(S& s, const ListStyle& l)
 
 template <typename S> void writeItems(S& s, const RichDocument& document, RVFOptions options);
 
-// Whether any cell of the table has a look beyond its size and spans.
+// Whether any cell or row of the table has a look beyond its size and spans.
 bool hasCellLooks(const RichTable& table)
 {
-    for (const auto& row : table.rows)
-        for (const RichTableCell& cell : row)
-            if (cell.background.isValid())
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        if (table.rowHeight(r) > 0)
+            return true;
+        for (const RichTableCell& cell : table.rows[r])
+            if (cell.background.isValid() || cell.verticalAlignment != RichCellAlignment::Top)
                 return true;
+    }
     return false;
 }
 
@@ -312,6 +315,11 @@ template <typename S> void writeItem(S& s, const RichItem& item, RVFOptions opti
             for (const auto& row : table.rows)
                 for (const RichTableCell& cell : row)
                     s.color(cell.background);
+            for (std::size_t r = 0; r < table.rows.size(); ++r)
+                s.i32(std::max(0, table.rowHeight(r)));
+            for (const auto& row : table.rows)
+                for (const RichTableCell& cell : row)
+                    s.u8(std::uint8_t(cell.verticalAlignment));
             s.end(looks);
         }
         break;

@@ -123,6 +123,8 @@ struct RtfPicture {
     QSize displaySize() const;
 };
 
+enum class RtfCellAlignment : unsigned char { Top, Center, Bottom }; // \clvertalt, \clvertalc, \clvertalb
+
 struct RtfTableCell {
     int rightEdge = 0;         // \cellx, twips from the row's left
     bool mergeFirst = false;   // \clmgf: starts a horizontal merge
@@ -130,12 +132,14 @@ struct RtfTableCell {
     bool verticalMergeFirst = false; // \clvmgf
     bool verticalMerged = false;     // \clvmrg
     QColor shading;            // as shown (\clcbpat, \clcfpat over it at \clshdng); invalid: none
+    RtfCellAlignment verticalAlignment = RtfCellAlignment::Top;
 };
 
 struct RtfRowFormat {
     QList<RtfTableCell> cells;
     int left = 0;              // \trleft
     int gap = 0;               // \trgaph, half the space between cells
+    int height = 0;            // \trrh, twips: > 0 at least, < 0 exactly, 0 as high as the content
     bool borders = false;      // any row or cell border was given
 };
 

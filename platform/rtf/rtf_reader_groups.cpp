@@ -85,7 +85,8 @@ const std::vector<WordEntry>& wordTable()
             {"nestcell", Cw::NestCell}, {"nestrow", Cw::NestRow}, {"trleft", Cw::TrLeft},
             {"trgaph", Cw::TrGaph}, {"clmgf", Cw::ClMgf}, {"clmrg", Cw::ClMrg}, {"clvmgf", Cw::ClVmgf},
             {"clvmrg", Cw::ClVmrg}, {"clcbpat", Cw::ClCbPat},
-            {"clcfpat", Cw::ClCfPat}, {"clshdng", Cw::ClShdng},
+            {"clcfpat", Cw::ClCfPat}, {"clshdng", Cw::ClShdng}, {"clvertalt", Cw::ClVertAlT},
+            {"clvertalc", Cw::ClVertAlC}, {"clvertalb", Cw::ClVertAlB}, {"trrh", Cw::TrRh},
             // breaks and special characters
             {"par", Cw::Par}, {"sect", Cw::Sect}, {"page", Cw::Page}, {"line", Cw::Line}, {"lbr", Cw::Line},
             {"tab", Cw::Tab}, {"chftn", Cw::Chftn},

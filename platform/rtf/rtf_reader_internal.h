@@ -84,7 +84,7 @@ enum class Cw : unsigned char {
     PnLcLtr, PnUcRm, PnLcRm, PnStart, PnF,
     // rtf_reader_tables.cpp
     NestTableProps, TRowD, CellX, Cell, Row, NestCell, NestRow, TrLeft, TrGaph, ClMgf, ClMrg,
-    ClVmgf, ClVmrg, ClCbPat, ClCfPat, ClShdng,
+    ClVmgf, ClVmrg, ClCbPat, ClCfPat, ClShdng, ClVertAlT, ClVertAlC, ClVertAlB, TrRh,
     // rtf_reader_shapes.cpp: shapes, drawing objects, formulas, and footnotes read as text boxes
     Shp, ShpInst, ShpRslt, ShpTxt, Sp, Sn, Sv, ShpLeft, ShpTop, ShpRight, ShpBottom, Do, DpTxbxText,
     MMath, MMathPict, Footnote,

@@ -34,6 +34,10 @@ void RtfReader::Private::tableWord(const WordEntry* entry, State& s, Dest dest, 
     case Cw::ClCbPat: pendingShading.background = colorAt(param); break;
     case Cw::ClCfPat: pendingShading.pattern = colorAt(param); break;
     case Cw::ClShdng: pendingShading.percent = std::clamp(param, 0, 10000); break;
+    case Cw::ClVertAlT: pendingCell.verticalAlignment = RtfCellAlignment::Top; break;
+    case Cw::ClVertAlC: pendingCell.verticalAlignment = RtfCellAlignment::Center; break;
+    case Cw::ClVertAlB: pendingCell.verticalAlignment = RtfCellAlignment::Bottom; break;
+    case Cw::TrRh: rowDef().height = std::clamp(param, -31680, 31680); break;
     case Cw::Cell:
         if (dest == Dest::Body)
             cellEnd(1);

@@ -54,6 +54,11 @@ inline const std::vector<Case>& cases()
          R"(\trowd\clshdng2500\cellx1500\clcfpat2\clcbpat3\clshdng5000\cellx3000\clcbpat1\clshdng0\cellx4500)"
          R"(\pard\intbl a\cell b\cell c\cell\row)",
          "1x3: 0,0 a #bfbfbf; 0,1 b #808080; 0,2 c #ff0000", "a #bfbfbf b #808080 c #ff0000"},
+        {"row heights, at least and exactly, and vertical alignments",
+         R"(\trowd\trrh1500\cellx1500\clvertalc\cellx3000\clvertalb\cellx4500\pard\intbl a\cell b\cell c\cell\row)"
+         R"(\trowd\trrh-600\clvertalt\cellx1500\cellx4500\pard\intbl x\cell y\cell\row)",
+         "2x3: 0,0 a h1500; 0,1 b middle h1500; 0,2 c bottom h1500; 1,0 x h-600; 1,1 span 1x2 y h-600",
+         "h100: a b=middle c=bottom | h40: x y+2"},
         {"a nested table moves with its cell",
          R"(\trowd\cellx1500\cellx3000\cellx4500\pard\intbl a\cell b\cell c\cell\row)"
          R"(\trowd\cellx3000\cellx4500\pard\intbl x\cell\pard\intbl v\par\pard\intbl\itap2 n1\nestcell n2\nestcell)"

@@ -57,6 +57,9 @@ inline constexpr int kListBulletProperty = QTextFormat::UserProperty + 18; // QS
 // list of more than one QTextList (RtfTextDocumentLists).
 inline constexpr int kListIdentityProperty = QTextFormat::UserProperty + 19; // int, on QTextListFormat
 inline constexpr int kListLevelsProperty = QTextFormat::UserProperty + 20;   // QVariantList, on QTextListFormat
+// The height a table row is given (\trrh, twips: > 0 at least, < 0 exactly), on the format of
+// every cell that starts in the row; QTextTable has no row heights.
+inline constexpr int kRowHeightProperty = QTextFormat::UserProperty + 21; // int
 // The delimiter a decimal tab stop aligns on: the decimal comma of German numbers.
 inline constexpr char16_t kDecimalTabDelimiter = u',';
 

@@ -17,6 +17,7 @@ void EventSink::rowDefinition(const Walk::Row& row, ReaderState& state)
     RtfRowFormat& def = rowDef();
     def.gap = 108;
     def.left = 0;
+    def.height = row.height; // \trrh
     for (const Walk::Cell& cell : row.cells) {
         RtfTableCell pending;
         pending.verticalMergeFirst = cell.verticalMergeFirst;
@@ -27,6 +28,7 @@ void EventSink::rowDefinition(const Walk::Row& row, ReaderState& state)
             def.borders = true;
         if (cell.shaded)
             pending.shading = tableColor(cell.shading);
+        pending.verticalAlignment = cell.verticalAlignment;
         // \cellx
         if (def.cells.size() < 1000) {
             pending.rightEdge = std::clamp(cell.rightEdge, -31680, 31680 * 4);

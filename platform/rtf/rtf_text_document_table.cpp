@@ -1,6 +1,7 @@
 #include "platform/rtf/rtf_text_document_table.h"
 
 #include "platform/rtf/rtf_table_grid.h"
+#include "platform/rtf/rtf_text_document_builder.h"
 
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -109,14 +110,23 @@ void placeTableCells(QTextTable& table, const std::vector<RtfRowFormat>& rows, c
         table.setFormat(f);
     }
 
-    // Backgrounds, then merges across, then down (a merge down needs the rows' merges across).
+    // Backgrounds, alignments and row heights, then merges across, then down (a merge down
+    // needs the rows' merges across).
     for (int r = 0; r < rowCount; ++r) {
-        const auto& cells = rows[static_cast<std::size_t>(r)].cells;
+        const RtfRowFormat& row = rows[static_cast<std::size_t>(r)];
         for (const RtfTableGrid::Cell& cell : grid.row(static_cast<std::size_t>(r))) {
-            if (cell.first >= filled(r) || !cells[cell.first].shading.isValid())
+            const RtfTableCell& format = row.cells[cell.first];
+            if (cell.first >= filled(r)
+                || (!format.shading.isValid() && format.verticalAlignment == RtfCellAlignment::Top && row.height == 0))
                 continue;
             QTextTableCellFormat cf = table.cellAt(r, cell.column).format().toTableCellFormat();
-            cf.setBackground(cells[cell.first].shading);
+            if (format.shading.isValid())
+                cf.setBackground(format.shading);
+            if (format.verticalAlignment != RtfCellAlignment::Top)
+                cf.setVerticalAlignment(format.verticalAlignment == RtfCellAlignment::Center ? QTextCharFormat::AlignMiddle
+                                                                                            : QTextCharFormat::AlignBottom);
+            if (row.height != 0)
+                cf.setProperty(kRowHeightProperty, row.height);
             table.cellAt(r, cell.column).setFormat(cf);
         }
     }

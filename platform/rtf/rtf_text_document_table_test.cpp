@@ -16,7 +16,8 @@ namespace {
 
 QString cellText(const QTextTableCell& cell);
 
-// A table as "RxC: cells", a cell as "row,column[ span RxC] text[ #rrggbb]"; a cell's
+// A table as "RxC: cells", a cell as "row,column[ span RxC] text[ #rrggbb][ middle|bottom]
+// [ hN]" (its vertical alignment, its row's height in twips); a cell's
 // paragraphs are separated by "/" (a nested table follows the empty paragraph its cell starts
 // with), a nested table stands in brackets, a centred paragraph begins with "^", bold text
 // stands between asterisks.
@@ -32,9 +33,15 @@ QString describe(const QTextTable& table)
             if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
                 s += QStringLiteral(" span %1x%2").arg(cell.rowSpan()).arg(cell.columnSpan());
             s += u' ' + cellText(cell);
-            const QBrush background = cell.format().background();
-            if (background.style() != Qt::NoBrush)
-                s += u' ' + background.color().name();
+            const QTextCharFormat format = cell.format();
+            if (format.background().style() != Qt::NoBrush)
+                s += u' ' + format.background().color().name();
+            if (format.verticalAlignment() == QTextCharFormat::AlignMiddle)
+                s += QStringLiteral(" middle");
+            if (format.verticalAlignment() == QTextCharFormat::AlignBottom)
+                s += QStringLiteral(" bottom");
+            if (format.hasProperty(kRowHeightProperty))
+                s += QStringLiteral(" h%1").arg(format.intProperty(kRowHeightProperty));
             cells << s;
         }
     return QStringLiteral("%1x%2: %3").arg(table.rows()).arg(table.columns()).arg(cells.join(QStringLiteral("; ")));

@@ -129,11 +129,18 @@ Walk::Row Walker::row(const QTextTable* t, int r) const
             cell.mergeFirst = true;
         else if (tableCell.column() != c)
             cell.merged = true;
-        const QBrush background = tableCell.format().background();
+        const QTextCharFormat cellFormat = tableCell.format();
+        const QBrush background = cellFormat.background();
         if (background.style() != Qt::NoBrush) {
             cell.shaded = true;
             cell.shading = background.color();
         }
+        if (cellFormat.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            cell.verticalAlignment = RtfCellAlignment::Center;
+        else if (cellFormat.verticalAlignment() == QTextCharFormat::AlignBottom)
+            cell.verticalAlignment = RtfCellAlignment::Bottom;
+        if (tableCell.row() == r && row.height == 0)
+            row.height = std::clamp(cellFormat.intProperty(kRowHeightProperty), -31680, 31680);
         int width = 1440;
         if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
             width = std::max(15, twips(widths[c].rawValue()));

@@ -28,7 +28,8 @@ struct EmbeddedObject;
 // The walk decides everything that both sinks must see alike: which blocks and cells are
 // written, where hyperlinks open and close, a picture's kind and sizes (a picture without its
 // bytes becomes the drawn image as PNG), an object's OLE1 stream and sizes, the row
-// definitions' widths, merges and shading, and the lists' numbers in the order met. A sink
+// definitions' widths, merges, shading, alignments and heights, and the lists' numbers in the
+// order met. A sink
 // only turns these into its own form. The document must not change during the walk.
 class RtfTextDocumentWalk {
 public:
@@ -41,10 +42,12 @@ public:
         bool merged = false;
         bool shaded = false;
         QColor shading;
+        RtfCellAlignment verticalAlignment = RtfCellAlignment::Top;
         int rightEdge = 0; // twips from the row's left
     };
     struct Row {
         bool borders = false;
+        int height = 0; // \trrh, twips
         std::vector<Cell> cells;
     };
 

@@ -258,6 +258,8 @@ void Writer::writeRowDefinition(const Walk::Row& row)
     m_out.word("trowd");
     m_out.word("trgaph", 108);
     m_out.word("trleft", 0);
+    if (row.height != 0)
+        m_out.word("trrh", row.height);
     for (const Walk::Cell& cell : row.cells) {
         if (cell.verticalMergeFirst)
             m_out.word("clvmgf");
@@ -271,6 +273,8 @@ void Writer::writeRowDefinition(const Walk::Row& row)
             m_out.cellBorders(10);
         if (cell.shaded)
             m_out.word("clcbpat", m_out.colorIndex(cell.shading));
+        if (cell.verticalAlignment != RtfCellAlignment::Top)
+            m_out.word(cell.verticalAlignment == RtfCellAlignment::Center ? "clvertalc" : "clvertalb");
         m_out.word("cellx", cell.rightEdge);
     }
 }

@@ -484,7 +484,7 @@ TEST_F(RichViewEditTest, PicturesTakeTheirSizeAndControlsSitAtTheirItem)
 
 TEST_F(RichViewEditTest, TableCellsShowTheirBackgroundsAndSpanTheirRowsAndColumns)
 {
-    // Rows: [red, spans two rows][a][b] / [covered][blue "c", spans two columns] / [d][e][f].
+    // Rows: [red, spans two rows][a][b] / [covered][blue "c", spans two columns] / [d][e][green f].
     RichItem item = rvtest::table(3, 3);
     auto& rows = item.table->rows;
     rows[0][0].rowSpan = 2;
@@ -497,12 +497,18 @@ TEST_F(RichViewEditTest, TableCellsShowTheirBackgroundsAndSpanTheirRowsAndColumn
         for (RichTableCell& cell : row)
             cell.width = 60;
     rows[1][1].width = 120;
+    // The last row at least 90 pixels high, its last cell's text at the bottom.
+    item.table->rowHeights = {0, 0, 90};
+    rows[2][2].background = QColor(0, 255, 0);
+    rows[2][2].verticalAlignment = RichCellAlignment::Bottom;
     load(rvtest::document(text(QStringLiteral("before")), std::move(item), text(QStringLiteral("after"))));
     const QImage image = edit.viewport()->grab().toImage();
-    auto boundsOf = [&](auto isColor) {
+    auto boundsOf = [&](auto isColor, QRect within = QRect()) {
+        if (within.isNull())
+            within = image.rect();
         QRect bounds;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = within.top(); y <= within.bottom(); ++y)
+            for (int x = within.left(); x <= within.right(); ++x)
                 if (isColor(image.pixelColor(x, y)))
                     bounds |= QRect(x, y, 1, 1);
         return bounds;
@@ -517,6 +523,11 @@ TEST_F(RichViewEditTest, TableCellsShowTheirBackgroundsAndSpanTheirRowsAndColumn
     EXPECT_GT(red.height(), blue.height() * 3 / 2);
     EXPECT_GT(blue.width(), red.width() * 3 / 2);
     EXPECT_GE(blue.left(), red.right());
+    const QRect green = boundsOf([](const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; });
+    EXPECT_GE(green.height(), 88);
+    const QRect text = boundsOf([](const QColor& c) { return c.lightness() < 80; }, green.adjusted(2, 2, -2, -2));
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_GT(text.top(), green.top() + green.height() / 2);
 }
 
 TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)

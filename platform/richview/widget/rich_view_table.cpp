@@ -55,9 +55,12 @@ RichViewParagraph::Table::Table(const RichViewParagraph::Context& context, const
         std::size_t row;
         int rowSpan;
         int height;
+        RichCellAlignment alignment;
     };
     std::vector<Laid> laid;
     std::vector<int> rowHeights(table.rows.size(), kMinRowHeight);
+    for (std::size_t r = 0; r < rowHeights.size(); ++r)
+        rowHeights[r] = std::max(rowHeights[r], std::min(table.rowHeight(r), 10000));
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         for (std::size_t c = 0; c < layout.row(r).size(); ++c) {
             const RichTableLayout::Place& place = layout.row(r)[c];
@@ -83,7 +86,7 @@ RichViewParagraph::Table::Table(const RichViewParagraph::Context& context, const
             h += 2 * padding;
             if (place.rowSpan == 1)
                 rowHeights[r] = std::max(rowHeights[r], h);
-            laid.push_back(Laid{cells.size(), r, place.rowSpan, h});
+            laid.push_back(Laid{cells.size(), r, place.rowSpan, h, source.verticalAlignment});
             cells.push_back(std::move(cell));
         }
     }
@@ -104,6 +107,10 @@ RichViewParagraph::Table::Table(const RichViewParagraph::Context& context, const
         QRect& rect = cells[l.cell].rect;
         rect.moveTop(top[l.row]);
         rect.setHeight(spanned(l.row, l.rowSpan));
+        const int spare = std::max(0, rect.height() - l.height);
+        cells[l.cell].contentTop = l.alignment == RichCellAlignment::Center ? spare / 2
+            : l.alignment == RichCellAlignment::Bottom                      ? spare
+                                                                            : 0;
         right = std::max(right, rect.right() + 1 + borderWidth);
     }
     size = QSize(right, top.back());
@@ -115,7 +122,7 @@ void RichViewParagraph::Table::draw(QPainter& painter, const QPointF& topLeft, c
         const QRectF rect(topLeft + QPointF(cell.rect.topLeft()), QSizeF(cell.rect.size()));
         if (cell.background.isValid())
             painter.fillRect(rect, cell.background);
-        QPointF at = rect.topLeft() + QPointF(padding, padding);
+        QPointF at = rect.topLeft() + QPointF(padding, padding + cell.contentTop);
         for (const auto& paragraph : cell.paragraphs) {
             paragraph->draw(painter, at, -1, -1, palette);
             at.ry() += paragraph->height();

@@ -15,13 +15,14 @@ class QPointF;
 struct RichTable;
 
 // A table laid out inside a paragraph: its cells as documents of their own in the grid
-// RichTableLayout gives, with their backgrounds; column widths as the cells give them, scaled
-// down to the width there is.
+// RichTableLayout gives, with their backgrounds and vertical alignments; column widths as the
+// cells give them, scaled down to the width there is; rows at least as high as the table says.
 struct RichViewParagraph::Table {
     struct Cell {
         std::vector<std::unique_ptr<RichViewParagraph>> paragraphs;
         QRect rect;
         QColor background; // invalid: none
+        int contentTop = 0; // pixels below the rect's top where the content starts
     };
     std::vector<Cell> cells;
     QSize size;
