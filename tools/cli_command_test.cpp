@@ -532,7 +532,7 @@ TEST_F(CliTest, TablesReachTheLessonsWithTheirMergedCellsBackgroundsHeightsAndAl
         "    Tabelle 1, Zeile 4, Hintergrund: #cccccc - -", "    Tabelle 1, Zeile 4, senkrecht: oben oben Mitte",
         "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", QString::fromUtf8("    | außen\t"), "    | innen\tx", "    | ",
         "    | Ende", "    Tabelle 1, Zeile 1, Hintergrund: - #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #c0c0c0 -"};
-    EXPECT_EQ(bodyLines(out, true).mid(1), expected) << out.join(u'\n').toStdString();
+    EXPECT_EQ(bodyLines(out, true).mid(1).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
@@ -554,7 +554,7 @@ TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
         ASSERT_EQ(run(QStringList{QStringLiteral("export"), document, QStringLiteral("--out"), target} + kUserAndSubject), 0)
             << name << "\n" << err.join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(run({QStringLiteral("inspect"), target}), 0);
-        EXPECT_EQ(bodyLines(out, true).mid(1), expected) << name << "\n" << out.join(u'\n').toStdString();
+        EXPECT_EQ(bodyLines(out, true).mid(1).join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << name;
     }
 }
 
