@@ -3,6 +3,7 @@
 #include "app/editor_settings.h"
 #include "app/tform2.h"
 #include "app/tool_bar_images.h"
+#include "app/tool_button_keys.h"
 #include "app/window_font.h"
 #include "app/working_folders.h"
 #include "extract/export_run.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 TForm1* Form1 = nullptr;
 
@@ -142,6 +144,11 @@ TForm1::TForm1(Ui& ui, const Clock& clock, QWidget* parent, ConversionList* conv
     RE = new RichViewEdit(*RS, this);
     RE->setObjectName(QStringLiteral("RE"));
     applyDocumentEditorSettings(*RE);
+
+    // The buttons' keys work wherever the caret stands, as the help promises.
+    auto* buttonKeys = new ToolButtonKeys({WordBtn, RunBtn, ExportBtn, HlpBtn}, this);
+    for (QWidget* widget : std::initializer_list<QWidget*>{EUser, EFach, Edit1, Editor, RE})
+        buttonKeys->watch(widget);
 
     setTabOrder(EUser, EFach);
     setTabOrder(EFach, Editor);

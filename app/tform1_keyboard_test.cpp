@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace {
 
-TEST_F(ShownMainWindow, EachToolButtonHasItsKeyWhereverTheFocusIs)
+// Presses each tool button's key in the focus widget; each press clicks its button once.
+void expectEachKeyClicksItsButton(TForm1& form, QWidget* focus)
 {
-    TForm1& form = this->form();
     const struct {
         QToolButton* button;
         Qt::Key key;
@@ -30,19 +32,49 @@ TEST_F(ShownMainWindow, EachToolButtonHasItsKeyWhereverTheFocusIs)
         {form.ExportBtn, Qt::Key_E, Qt::ControlModifier},
         {form.HlpBtn, Qt::Key_F1, Qt::NoModifier},
     };
+    SCOPED_TRACE(focus->objectName().toStdString());
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.button->objectName().toStdString());
+        focus->setFocus();
+        QSignalSpy clicks(key.button, &QToolButton::clicked);
+        QTest::keyClick(focus, key.key, key.modifiers);
+        // A button's key presses it visibly, so the click comes a moment later.
+        if (clicks.isEmpty())
+            clicks.wait(2000);
+        EXPECT_EQ(clicks.count(), 1);
+    }
+}
+
+TEST_F(ShownMainWindow, EachToolButtonHasItsKeyWhereverTheFocusIs)
+{
+    TForm1& form = this->form();
     for (QWidget* focus : {static_cast<QWidget*>(form.Editor), static_cast<QWidget*>(form.RE),
-                           static_cast<QWidget*>(form.EUser)}) {
-        SCOPED_TRACE(focus->objectName().toStdString());
-        for (const auto& key : keys) {
-            SCOPED_TRACE(key.button->objectName().toStdString());
-            focus->setFocus();
-            QSignalSpy clicks(key.button, &QToolButton::clicked);
-            QTest::keyClick(focus, key.key, key.modifiers);
-            // A button's key presses it visibly, so the click comes a moment later.
-            if (clicks.isEmpty())
-                clicks.wait(2000);
-            EXPECT_EQ(clicks.count(), 1);
-        }
+                           static_cast<QWidget*>(form.EUser)})
+        expectEachKeyClicksItsButton(form, focus);
+}
+
+// Claims every key for the widget it watches, as a line edit under X11's key bindings claims
+// Ctrl+E (end of line) before the shortcuts see it; the offscreen platform binds no such key.
+class ClaimingEveryKey : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        return false;
+    }
+};
+
+TEST_F(ShownMainWindow, ToolButtonKeysWinOverTheKeysTheBoxesClaim)
+{
+    TForm1& form = this->form();
+    ClaimingEveryKey claiming;
+    // The focus stands in the user box after "Bitte Benutzername angeben", in Edit1 after a
+    // preparation.
+    for (QWidget* focus : std::initializer_list<QWidget*>{form.EUser, form.EFach, form.Edit1, form.Editor, form.RE}) {
+        focus->installEventFilter(&claiming);
+        expectEachKeyClicksItsButton(form, focus);
+        focus->removeEventFilter(&claiming);
     }
 }
 

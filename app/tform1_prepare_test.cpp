@@ -97,6 +97,16 @@ TEST_F(PrepareDocument, TheSampleMovesIntoTheWorkingDocumentWithoutMarkers)
     EXPECT_EQ(countItems(form.RE->document(), rvsPicture), 1); // the triangle of task 2
 }
 
+TEST_F(PrepareDocument, AnUndoInTheSourceAfterwardsBringsNoMarkerBack)
+{
+    open(testpaths::sourceDir() + kSample);
+    const QString source = form.Editor->document()->toPlainText();
+    form.RunBtn->click();
+    ASSERT_EQ(containerStorages(form.RE->document()).size(), 1);
+    form.Editor->undo();
+    EXPECT_EQ(form.Editor->document()->toPlainText(), source);
+}
+
 TEST_F(PrepareDocument, WithoutObjectsTheClipboardEndsHoldingTheWholeSource)
 {
     const QTemporaryDir dir;

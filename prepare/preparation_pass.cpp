@@ -70,6 +70,11 @@ void PreparationPass::run()
     const QList<int> markers = markerPositions();
     pairObjectsWithPictures(objects, markers);
     removeMarkers(markers);
+    // The markers came and went within the pass: an undo in the source editor must not bring
+    // one back for the next preparation to take for an object's. Replacements the rich edit
+    // control cannot undo empty its history the same way.
+    if (!markers.isEmpty())
+        m_editor.clearUndo();
 
     m_re.selectRange(0, 1, 0, 1);
 }

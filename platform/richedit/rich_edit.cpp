@@ -4,6 +4,7 @@
 #include "platform/richedit/embedded_object_painter.h"
 #include "platform/richedit/source_mime_data.h"
 #include "platform/richedit/source_object_clipboard.h"
+#include "platform/richedit/source_paste.h"
 #include "platform/ole/ole_picture.h"
 #include "platform/ui/focus_keys.h"
 #include "platform/rtf/rtf_text_document_builder.h"
@@ -186,6 +187,14 @@ bool RichEdit::viewportEvent(QEvent* event)
 void RichEdit::insertFromMimeData(const QMimeData* source)
 {
     settleCopies();
+    if (const std::unique_ptr<QTextDocument> pasted = source ? SourcePaste::documentOf(*source) : nullptr) {
+        SourcePaste::adoptPictures(*pasted, *document());
+        QTextCursor cursor = textCursor();
+        cursor.insertFragment(QTextDocumentFragment(pasted.get()));
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
     QTextEdit::insertFromMimeData(source);
 }
 

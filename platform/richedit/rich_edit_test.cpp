@@ -388,3 +388,79 @@ TEST(RichEditTest, ACopyWhoseDocumentChangedUnseenGivesNoRtf)
     EXPECT_FALSE(source->canTell());
 }
 #endif
+
+namespace {
+
+// The editor's document read from RTF, as a loaded file has it.
+std::unique_ptr<RichEdit> editorWithRtf(const QByteArray& rtf)
+{
+    auto editor = std::make_unique<RichEdit>();
+    auto document = std::make_unique<QTextDocument>();
+    RtfTextDocumentBuilder::read(rtf, *document);
+    editor->setSourceDocument(std::move(document));
+    return editor;
+}
+
+// The colour at the middle of each picture of the document, as the view draws it from the
+// document's resources, in position order.
+QList<QColor> pictureColours(const QTextDocument& document)
+{
+    QList<QColor> colours;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat())
+                continue;
+            const QString name = it.fragment().charFormat().toImageFormat().name();
+            const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+            QImage image = resource.value<QImage>();
+            if (image.isNull())
+                image = QImage::fromData(resource.toByteArray());
+            colours.append(image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2));
+        }
+    }
+    return colours;
+}
+
+} // namespace
+
+TEST(RichEditTest, APasteKeepsObjectsPicturesAndLookAsTheRtfHasThem)
+{
+    const QByteArray part = "\\b fett\\b0  " + oletest::objectRtf("pasted") + " "
+                            + oletest::pngPictRtf(oletest::pngPicture(QSize(8, 8), Qt::red));
+    const auto other = editorWithRtf("{\\rtf1\\ansi " + part + "\\par}");
+    const struct {
+        const char* from;
+        std::function<QMimeData*()> copy;
+    } cases[] = {
+        // Another program offers RTF and HTML; HTML has no place for the object.
+        {"another program", [&] {
+             auto* data = new QMimeData;
+             data->setData(QStringLiteral("text/rtf"), "{\\rtf1\\ansi " + part + "\\par}");
+             data->setHtml(QStringLiteral("<p><b>fett</b> <img src=\"x.png\"></p>"));
+             return data;
+         }},
+        // The editor's own copy of a part of another document.
+        {"a copy from the editor", [&] { return other->createMimeDataForRange(0, other->positionCount()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        // The document already holds a picture of its own, under the name the reader gives
+        // the first picture of any document.
+        const auto editor = editorWithRtf(
+            "{\\rtf1\\ansi vorher " + oletest::pngPictRtf(oletest::pngPicture(QSize(8, 8), Qt::blue)) + "\\par}");
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        editor->setTextCursor(end);
+        QApplication::clipboard()->setMimeData(c.copy());
+        editor->paste();
+
+        ASSERT_EQ(editor->embeddedObjectPositions().size(), 1);
+        EXPECT_EQ(editor->embeddedObjectAt(editor->embeddedObjectPositions().front())->className, QStringLiteral("Equation.3"));
+        EXPECT_EQ(pictureColours(*editor->document()), (QList<QColor>{QColor(Qt::blue), QColor(Qt::red)}));
+        const int bold = int(editor->toPlainText().indexOf(QStringLiteral("fett")));
+        ASSERT_GE(bold, 0);
+        QTextCursor at(editor->document());
+        at.setPosition(bold + 1);
+        EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    }
+}

@@ -11,15 +11,15 @@ namespace {
 
 const QString kTextPlain = QStringLiteral("text/plain");
 
+} // namespace
+
 // The names SourceObjectClipboard::setRtf gives the RTF.
-const QStringList& rtfNames()
+const QStringList& SourceMimeData::rtfNames()
 {
     static const QStringList names{QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
         QStringLiteral("application/x-qt-windows-mime;value=\"Rich Text Format\"")};
     return names;
 }
-
-} // namespace
 
 SourceMimeData::SourceMimeData(const QTextDocumentFragment& part) : m_fragment(part), m_isPart(true) {}
 

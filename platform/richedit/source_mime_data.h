@@ -32,6 +32,9 @@ public:
     explicit SourceMimeData(const QTextDocument& live);
     ~SourceMimeData() override;
 
+    // The names the RTF goes under on the clipboard, the platform's own first.
+    static const QStringList& rtfNames();
+
     // Makes the RTF of a live document now and lets go of it; nothing for a part or an entry
     // settled before.
     void settle();

@@ -300,7 +300,7 @@ void RichViewEditor::insertText(const QString& text)
 {
     if (m_readOnly || text.isEmpty())
         return;
-    StepScope scope(*d, QStringLiteral("rvutTyping"));
+    StepScope scope(*d, kTypingStep);
     removeSelectedForInsert();
     const int style = currentTextStyle();
     const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
@@ -328,6 +328,7 @@ void RichViewEditor::insertText(const QString& text)
         insertAtCaret(*d, std::move(items));
     }
     reportDirtyEdit();
+    d->typingEnd = d->selection;
 }
 
 void RichViewEditor::insertParagraphBreak()
@@ -517,6 +518,7 @@ void RichViewEditor::clear()
     d->undo.clear();
     d->redo.clear();
     d->groupOpen = false;
+    d->typingEnd.reset();
     d->step = nullptr;
     d->resetDirty();
     m_modified = false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <compare>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,9 @@ struct RichViewEditorPrivate {
     bool groupOpen = false; // the top undo step takes the next operations
     bool groupUsed = false;
     rveditor::UndoStep* step = nullptr; // the step the running operation records into
+    // Where the last typing left the caret; typing that goes on from there joins its step, so
+    // that one undo takes back what was typed in one go. Any other operation ends it.
+    std::optional<RVSelection> typingEnd;
     rveditor::DirtyRange dirty;
 
     int count() const { return document.itemCount(); }
@@ -175,6 +179,14 @@ struct RichViewEditorPrivate {
 
 namespace rveditor {
 
+inline const QString kTypingStep = QStringLiteral("rvutTyping");
+
+inline bool sameSelection(const RVSelection& a, const RVSelection& b)
+{
+    return a.startItem == b.startItem && a.startOffset == b.startOffset && a.endItem == b.endItem
+           && a.endOffset == b.endOffset;
+}
+
 // Opens the undo step an editing operation records into and closes it again. The operation's
 // changed items are collected from here on (d.dirty).
 class StepScope {
@@ -185,7 +197,12 @@ public:
             return; // an operation inside another one records into the outer one's step
         d.resetDirty();
         d.redo.clear();
-        if (d.groupOpen && !d.undo.empty() && (d.groupMode || !d.groupUsed)) {
+        const bool typingGoesOn = d.typingEnd && !d.groupOpen && !d.undo.empty() && name == kTypingStep
+                                  && d.undo.back().name == name && sameSelection(*d.typingEnd, d.selection);
+        d.typingEnd.reset();
+        if (typingGoesOn) {
+            // Records of the same step are taken back last to first, so joining keeps undo exact.
+        } else if (d.groupOpen && !d.undo.empty() && (d.groupMode || !d.groupUsed)) {
             d.groupUsed = true;
         } else {
             d.undo.push_back({name, {}, d.selection});

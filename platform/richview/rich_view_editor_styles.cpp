@@ -218,5 +218,6 @@ void RichViewEditor::deleteUnusedStyles(bool textStyles, bool paraStyles, bool l
     d->undo.clear();
     d->redo.clear();
     d->groupOpen = false;
+    d->typingEnd.reset();
     onItemsChanged(0, d->count() - 1);
 }

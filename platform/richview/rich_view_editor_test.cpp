@@ -354,6 +354,40 @@ TEST_F(EditorTest, OperationsOutsideAGroupAreSeparateSteps)
     EXPECT_FALSE(editor.canUndo());
 }
 
+TEST_F(EditorTest, TypingInOneGoIsUndoneAsOneStep)
+{
+    const struct {
+        const char* what;
+        std::function<void()> between; // after typing "ab", before typing "cd"
+        QStringList afterEachUndo;
+    } cases[] = {
+        {"typing on", [] {}, {QStringLiteral("Xy")}},
+        {"the caret moved", [&] { editor.selectRange(0, 1, 0, 1); },
+         {QStringLiteral("abXy"), QStringLiteral("Xy")}},
+        {"a deletion", [&] { editor.selectRange(0, 2, 0, 3); editor.deleteSelection(); },
+         {QStringLiteral("aXy"), QStringLiteral("abXy"), QStringLiteral("Xy")}},
+        {"an undo and a redo", [&] { editor.undo(); editor.redo(); },
+         {QStringLiteral("abXy"), QStringLiteral("Xy")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.setDocument(document(text("Xy")));
+        editor.selectRange(0, 1, 0, 1);
+        for (const char* key : {"a", "b"})
+            editor.insertText(QString::fromLatin1(key));
+        c.between();
+        const RVSelection at = editor.selectionBounds();
+        for (const char* key : {"c", "d"})
+            editor.insertText(QString::fromLatin1(key));
+        ASSERT_EQ(at.endOffset + 2, editor.selectionBounds().endOffset);
+        for (const QString& expected : c.afterEachUndo) {
+            editor.undo();
+            EXPECT_EQ(editor.itemText(0), expected);
+        }
+        EXPECT_FALSE(editor.canUndo());
+    }
+}
+
 TEST_F(EditorTest, FirstItemAlwaysStartsAParagraph)
 {
     // A document whose first item claims to continue a paragraph (as damaged input may) is

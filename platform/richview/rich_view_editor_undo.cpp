@@ -11,6 +11,7 @@ void RichViewEditor::beginUndoGroup(const QString& name)
     d->redo.clear();
     d->undo.push_back({name, {}, d->selection});
     d->groupOpen = true;
+    d->typingEnd.reset();
     d->groupUsed = false;
 }
 
@@ -92,6 +93,7 @@ void RichViewEditor::takeStep(bool fromUndo)
     UndoStep step = std::move(from.back());
     from.pop_back();
     d->groupOpen = false;
+    d->typingEnd.reset();
     const RVSelection restore = step.selectionBefore;
     d->resetDirty();
     to.push_back(applyStep(d->document, std::move(step), d->selection, d->dirty));

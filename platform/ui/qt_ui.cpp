@@ -10,8 +10,9 @@
 
 namespace {
 
-// Shows the dialog set up for open or save and copies the user's choice back.
-bool runFileDialog(QWidget* parent, FileDialog& settings, QFileDialog::AcceptMode mode)
+// Shows the dialog set up for open or save and copies the user's choice back. A dialog set up
+// without a folder starts in startFolder when one is given.
+bool runFileDialog(QWidget* parent, FileDialog& settings, QFileDialog::AcceptMode mode, const QString& startFolder = {})
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
@@ -35,6 +36,8 @@ bool runFileDialog(QWidget* parent, FileDialog& settings, QFileDialog::AcceptMod
     dialog.setDefaultSuffix(settings.defaultExt);
     if (!settings.initialDir.isEmpty())
         dialog.setDirectory(QDir::fromNativeSeparators(settings.initialDir));
+    else if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
     if (!settings.fileName.isEmpty())
         dialog.selectFile(QDir::fromNativeSeparators(settings.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -109,7 +112,16 @@ bool QtUi::confirm(const QString& text)
     return box.clickedButton() == yes;
 }
 
-bool QtUi::executeOpenDialog(FileDialog& dialog) { return runFileDialog(dialogParent(), dialog, QFileDialog::AcceptOpen); }
+bool QtUi::executeOpenDialog(FileDialog& dialog)
+{
+    // Documents are opened from the current folder, or from where the last one came from; Qt
+    // would start in the folder of any dialog before, the export folder after an export.
+    const QString start = m_lastOpenFolder.isEmpty() ? QDir::currentPath() : m_lastOpenFolder;
+    if (!runFileDialog(dialogParent(), dialog, QFileDialog::AcceptOpen, start))
+        return false;
+    m_lastOpenFolder = QFileInfo(QDir::fromNativeSeparators(dialog.fileName)).absolutePath();
+    return true;
+}
 
 bool QtUi::executeSaveDialog(FileDialog& dialog) { return runFileDialog(dialogParent(), dialog, QFileDialog::AcceptSave); }
 

@@ -11,6 +11,8 @@
 // The Ui of the program: Qt message boxes, file dialogs and the application's cursor. Plain
 // message boxes take the application title as caption. Boxes and dialogs stand over the active
 // window, or over the main window when no window is active (as right after a dialog closed).
+// An open dialog without a folder of its own starts in the current folder, later in the folder
+// of the last file opened.
 // Every call on the user-interface thread, with a QApplication.
 class QtUi : public Ui {
 public:
@@ -46,5 +48,6 @@ public:
 private:
     QString m_title;
     QPointer<QWidget> m_mainWindow;
+    QString m_lastOpenFolder; // of the last confirmed open dialog
     bool m_busy = false;
 };

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,44 @@ TEST(QtUi, OpenDialogShowsTheFilterTextsListsTheirPatternsAndHandsOnATypedMissin
     // The file does not exist; the load that follows is the one to say so.
     EXPECT_EQ(QDir::fromNativeSeparators(settings.fileName), QDir(folder.path()).absoluteFilePath(QStringLiteral("bericht.doc")));
     EXPECT_EQ(settings.filterIndex, 2);
+}
+
+TEST(QtUi, AnOpenDialogStartsWhereTheLastDocumentCameFromNotWhereAnExportWent)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    for (const char* folder : {"word_import", "export_import", "andere"})
+        ASSERT_TRUE(QDir(root.path()).mkpath(QLatin1String(folder)));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("word_import"))));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QtUi ui(QStringLiteral("Titel"));
+    // Each dialog: where it starts, then the name typed into it (in another folder, if given).
+    const auto run = [&](bool open, const QString& initialDir, const QString& typed) {
+        QString started;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            started = dialog->directory().absolutePath();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(typed);
+            static_cast<QDialog*>(dialog)->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        FileDialog settings;
+        settings.filter = QStringLiteral("Rich Text Format (*.rtf)|*.rtf|");
+        settings.initialDir = initialDir;
+        open ? ui.executeOpenDialog(settings) : ui.executeSaveDialog(settings);
+        return QDir(root.path()).relativeFilePath(started);
+    };
+    const QString exports = root.filePath(QStringLiteral("export_import"));
+    EXPECT_EQ(run(true, {}, QStringLiteral("a.rtf")), QStringLiteral("word_import"));
+    EXPECT_EQ(run(false, exports, QStringLiteral("a.xml")), QStringLiteral("export_import"));
+    EXPECT_EQ(run(true, {}, root.filePath(QStringLiteral("andere/b.rtf"))), QStringLiteral("word_import"));
+    EXPECT_EQ(run(false, exports, QStringLiteral("b.xml")), QStringLiteral("export_import"));
+    EXPECT_EQ(run(true, {}, QStringLiteral("c.rtf")), QStringLiteral("andere"));
 }
 
 TEST(QtUi, MessageBoxesStandOverTheMainWindowWhenNoWindowIsActive)

@@ -46,6 +46,7 @@ RichViewEdit::RichViewEdit(RVStyle& style, QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setMouseTracking(true); // the pointing hand over hypertext
+    viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(20);
     m_blink.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
@@ -423,10 +424,10 @@ bool RichViewEdit::handleMoveKey(QKeyEvent* event)
     }
 }
 
-void RichViewEdit::pasteSafely()
+void RichViewEdit::pasteSafely(const QMimeData* mime)
 {
     try {
-        paste();
+        mime ? pasteMimeData(*mime) : paste();
     } catch (const PlatformError& error) {
         // Damaged clipboard data leaves the document as it was; the user hears why.
         QMessageBox::warning(this, QApplication::applicationName(), error.message());

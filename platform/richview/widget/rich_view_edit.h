@@ -49,6 +49,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Drops (rich_view_edit_drop.cpp): what a paste takes, put where it is dropped.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -75,7 +79,10 @@ private:
     RichViewCaret caret() const;
     bool handleEditKey(QKeyEvent* event);
     bool handleMoveKey(QKeyEvent* event);
-    void pasteSafely();
+    // Pastes the data (the clipboard's when null); damaged data is refused with a message.
+    void pasteSafely(const QMimeData* mime = nullptr);
+    // Whether a drop of the data may go in: what a paste takes, as a copy.
+    bool takesDrop(const QMimeData* mime, Qt::DropActions actions) const;
 
     std::unique_ptr<RichViewPictureCache> m_pictures;
     std::unique_ptr<RichViewLayout> m_layout;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -571,6 +572,43 @@ TEST_F(RichViewEditTest, ChangedParagraphsRelayOutLikeAFreshLayout)
         edit.selectRange(i, edit.offsetAfter(i), i, edit.offsetAfter(i));
         EXPECT_EQ(edit.caretRect(), seen[std::size_t(i)]) << "item " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Drags the data over the view and drops it at the point; the action the drop took (none when
+// the view refused the drag).
+Qt::DropAction dropAt(RichViewEdit& edit, const QMimeData& data, const QPoint& point)
+{
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(edit.viewport(), &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+TEST_F(RichViewEditTest, TextDroppedFromElsewhereGoesWhereItIsDroppedAndStaysAtItsSource)
+{
+    load(rvtest::document(text("Hallo Welt")));
+    edit.selectRange(0, 7, 0, 7);
+    const QPoint between = edit.caretRect().center();
+    edit.selectRange(0, 1, 0, 1);
+    QMimeData data;
+    data.setText(QStringLiteral("neue "));
+    // A copy: the source, say the source editor, keeps what was dragged out of it.
+    EXPECT_EQ(dropAt(edit, data, between), Qt::CopyAction);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("Hallo neue Welt"));
+    edit.undo();
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("Hallo Welt"));
+
+    edit.setReadOnly(true);
+    EXPECT_EQ(dropAt(edit, data, between), Qt::IgnoreAction);
+    EXPECT_EQ(edit.document().plainText(), QStringLiteral("Hallo Welt"));
 }
 
 } // namespace
