@@ -532,7 +532,7 @@ TEST_F(CliTest, TablesReachTheLessonsWithTheirMergedCellsBackgroundsHeightsAndAl
         "    Tabelle 1, Zeile 4, Hintergrund: #cccccc - -", "    Tabelle 1, Zeile 4, senkrecht: oben oben Mitte",
         "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", QString::fromUtf8("    | außen\t"), "    | innen\tx", "    | ",
         "    | Ende", "    Tabelle 1, Zeile 1, Hintergrund: - #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #c0c0c0 -"};
-    EXPECT_EQ(bodyLines(out, true).mid(1), expected) << out.join(u'\n').toStdString();
+    EXPECT_EQ(bodyLines(out, true).mid(1).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
@@ -542,9 +542,11 @@ TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
         "  Body1: 1 Bilder, 0 Objekte, 1 Tabellen", QString::fromUtf8("    | Ergänze die Tabelle."), "    | Stoff\tDichte\tEinheit",
         QString::fromUtf8("    | Wasser\t1,0 g/cm³"), "    | Metalle\tEisen\t7,9", "    | \tGold\t[Bild]",
         "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #c0c0c0 #c0c0c0", "    Tabelle 1, Zeile 2, Hintergrund: #ffff00 -",
-        "    Tabelle 1, Zeile 3, Hintergrund: #99ccff - -", "    Tabelle 1, Zeile 4, Hintergrund: #99ccff - -",
-        "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", "    | Gold\t19,3", "    | innen\tx", "    | ", "    | Ende.",
-        "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #99ccff -"};
+        QString::fromUtf8("    Tabelle 1, Zeile 3, Höhe: mindestens 57 Pixel"), "    Tabelle 1, Zeile 3, Hintergrund: #99ccff - -",
+        "    Tabelle 1, Zeile 3, senkrecht: Mitte oben oben", "    Tabelle 1, Zeile 4, Hintergrund: #99ccff - -",
+        "    Tabelle 1, Zeile 4, senkrecht: Mitte oben oben", "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", "    | Gold\t19,3",
+        "    | innen\tx", "    | ", "    | Ende.", "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #ffff00",
+        "    Tabelle 2, Zeile 1, Hintergrund: #99ccff -", "    Tabelle 2, Zeile 1, senkrecht: Mitte oben"};
     for (const char* name : {"lo_tables.rtf", "lo_tables_word.rtf"}) {
         const QString document = write(QString::fromLatin1(name),
                                        testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/") + QString::fromLatin1(name)));
@@ -552,7 +554,7 @@ TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
         ASSERT_EQ(run(QStringList{QStringLiteral("export"), document, QStringLiteral("--out"), target} + kUserAndSubject), 0)
             << name << "\n" << err.join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(run({QStringLiteral("inspect"), target}), 0);
-        EXPECT_EQ(bodyLines(out, true).mid(1), expected) << name << "\n" << out.join(u'\n').toStdString();
+        EXPECT_EQ(bodyLines(out, true).mid(1).join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << name;
     }
 }
 

@@ -579,6 +579,7 @@ private:
             }
         }
         table.borderWidth = !formats.empty() && formats.front().borders ? 1 : 0;
+        table.leftIndent = formats.empty() ? 0 : std::min(pixels(formats.front().textIndent()), 2000);
     }
 
     int textStyleNo(const RtfCharFormat& format)
