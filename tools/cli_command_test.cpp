@@ -532,7 +532,7 @@ TEST_F(CliTest, TablesReachTheLessonsWithTheirMergedCellsBackgroundsHeightsAndAl
         "    Tabelle 1, Zeile 4, Hintergrund: #cccccc - -", "    Tabelle 1, Zeile 4, senkrecht: oben oben Mitte",
         "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", QString::fromUtf8("    | außen\t"), "    | innen\tx", "    | ",
         "    | Ende", "    Tabelle 1, Zeile 1, Hintergrund: - #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #c0c0c0 -"};
-    EXPECT_EQ(bodyLines(out, true).mid(1), expected) << out.join(u'\n').toStdString();
+    EXPECT_EQ(bodyLines(out, true).mid(1).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
@@ -542,9 +542,11 @@ TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
         "  Body1: 1 Bilder, 0 Objekte, 1 Tabellen", QString::fromUtf8("    | Ergänze die Tabelle."), "    | Stoff\tDichte\tEinheit",
         QString::fromUtf8("    | Wasser\t1,0 g/cm³"), "    | Metalle\tEisen\t7,9", "    | \tGold\t[Bild]",
         "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #c0c0c0 #c0c0c0", "    Tabelle 1, Zeile 2, Hintergrund: #ffff00 -",
-        "    Tabelle 1, Zeile 3, Hintergrund: #99ccff - -", "    Tabelle 1, Zeile 4, Hintergrund: #99ccff - -",
-        "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", "    | Gold\t19,3", "    | innen\tx", "    | ", "    | Ende.",
-        "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #ffff00", "    Tabelle 2, Zeile 1, Hintergrund: #99ccff -"};
+        QString::fromUtf8("    Tabelle 1, Zeile 3, Höhe: mindestens 57 Pixel"), "    Tabelle 1, Zeile 3, Hintergrund: #99ccff - -",
+        "    Tabelle 1, Zeile 3, senkrecht: Mitte oben oben", "    Tabelle 1, Zeile 4, Hintergrund: #99ccff - -",
+        "    Tabelle 1, Zeile 4, senkrecht: Mitte oben oben", "  Body2: 0 Bilder, 0 Objekte, 2 Tabellen", "    | Gold\t19,3",
+        "    | innen\tx", "    | ", "    | Ende.", "    Tabelle 1, Zeile 1, Hintergrund: #c0c0c0 #ffff00",
+        "    Tabelle 2, Zeile 1, Hintergrund: #99ccff -", "    Tabelle 2, Zeile 1, senkrecht: Mitte oben"};
     for (const char* name : {"lo_tables.rtf", "lo_tables_word.rtf"}) {
         const QString document = write(QString::fromLatin1(name),
                                        testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/") + QString::fromLatin1(name)));
@@ -552,7 +554,7 @@ TEST_F(CliTest, TablesOfLibreOfficeDocumentsReachTheLessonsAsTheyShow)
         ASSERT_EQ(run(QStringList{QStringLiteral("export"), document, QStringLiteral("--out"), target} + kUserAndSubject), 0)
             << name << "\n" << err.join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(run({QStringLiteral("inspect"), target}), 0);
-        EXPECT_EQ(bodyLines(out, true).mid(1), expected) << name << "\n" << out.join(u'\n').toStdString();
+        EXPECT_EQ(bodyLines(out, true).mid(1).join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << name;
     }
 }
 
@@ -597,16 +599,27 @@ TEST_F(CliTest, PicturesBoxesShapesFormulasAndListsOfLibreOfficeDocumentsReachTh
         + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"L\"><text:list-item><text:p>richtig</text:p><text:list><text:list-item>"
           "<text:p>ankreuzen</text:p></text:list-item></text:list></text:list-item></text:list><text:p>l\xC3\xB6sung=1</text:p><text:p>ja</text:p>"
         + tail;
+    // Two lists of one kind, one that goes on after text, one begun at 7.
+    const auto list = [](const char* attributes, std::initializer_list<const char*> items) {
+        QByteArray xml = QByteArray("<text:list text:style-name=\"N\" ") + attributes + ">";
+        for (const char* text : items)
+            xml += QByteArray("<text:list-item><text:p>") + text + "</text:p></text:list-item>";
+        return xml + "</text:list>";
+    };
+    const QByteArray numberedStyle = "<office:styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"><text:list-style style:name=\"N\">"
+        "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
+        "<text:list-level-style-number text:level=\"2\" style:num-format=\"a\" style:num-suffix=\")\"/></text:list-style></office:styles><office:body>";
+    const QByteArray lists = QByteArray(head).replace("<office:body>", numberedStyle) + "<text:p>aufgabe=1</text:p>"
+        + list("xml:id=\"a\"", {"Masse", "Zeit"}) + "<text:p>Gesucht:</text:p>" + list("xml:id=\"b\"", {"Kraft", "Weg"})
+        + "<text:p>Dazu:</text:p>" + list("text:continue-list=\"b\"", {"Arbeit"}) + "<text:p>l\xC3\xB6sung=1</text:p>"
+        + "<text:list text:style-name=\"N\"><text:list-item text:start-value=\"7\"><text:p>sieben</text:p></text:list-item>"
+          "<text:list-item><text:p>acht</text:p></text:list-item></text:list>" + tail;
     // A task in parts: 1. a) b) 2. a) b).
     const auto item = [](const char* text, const char* first, const char* second) {
         return QByteArray("<text:list-item><text:p>") + text + "</text:p><text:list><text:list-item><text:p>" + first
             + "</text:p></text:list-item><text:list-item><text:p>" + second + "</text:p></text:list-item></text:list></text:list-item>";
     };
-    const QByteArray parts = QByteArray(head).replace("<office:body>",
-        "<office:styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"><text:list-style style:name=\"N\">"
-        "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
-        "<text:list-level-style-number text:level=\"2\" style:num-format=\"a\" style:num-suffix=\")\"/></text:list-style></office:styles><office:body>")
-        + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"N\">" + item("Kraft", "Betrag", "Richtung")
+    const QByteArray parts = QByteArray(head).replace("<office:body>", numberedStyle) + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"N\">" + item("Kraft", "Betrag", "Richtung")
         + item("Arbeit", "Weg", "Energie") + "</text:list><text:p>l\xC3\xB6sung=1</text:p><text:p>ja</text:p>" + tail;
 
     QTemporaryDir scratch;
@@ -648,6 +661,14 @@ TEST_F(CliTest, PicturesBoxesShapesFormulasAndListsOfLibreOfficeDocumentsReachTh
         {convert(QStringLiteral("teilaufgaben"), parts, QStringLiteral("rtf")),
          {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tKraft", "    | a)\tBetrag", "    | b)\tRichtung", "    | 2.\tArbeit",
           "    | a)\tWeg", "    | b)\tEnergie", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | ja"}},
+        {convert(QStringLiteral("listen"), lists, QStringLiteral("docx")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tMasse", "    | 2.\tZeit", "    | Gesucht:", "    | 1.\tKraft",
+          "    | 2.\tWeg", "    | Dazu:", "    | 3.\tArbeit", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 7.\tsieben",
+          "    | 8.\tacht"}},
+        {convert(QStringLiteral("listen"), lists, QStringLiteral("rtf")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tMasse", "    | 2.\tZeit", "    | Gesucht:", "    | 1.\tKraft",
+          "    | 2.\tWeg", "    | Dazu:", "    | 3.\tArbeit", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 7.\tsieben",
+          "    | 8.\tacht"}},
         {convert(QStringLiteral("aufzaehlung"), bullets, QStringLiteral("docx")),
          {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", QString::fromUtf8("    | ✓\trichtig"), QString::fromUtf8("    | ☐\tankreuzen"),
           "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | ja"}},

@@ -27,11 +27,13 @@ struct BodyCounts {
     QStringList tableLooks; // one line per look of a table row
 };
 
-// The looks of a table's rows that have any, one line a row and look: the least height, each
-// cell's background ("-" for none), each cell's vertical alignment.
+// The looks of a table: its indent, then for each row that has any one line a look: the least
+// height, each cell's background ("-" for none), each cell's vertical alignment.
 void listTableLooks(const RichTable& table, int number, QStringList& lines)
 {
     static const QString kAlignments[] = {QStringLiteral("oben"), QStringLiteral("Mitte"), QStringLiteral("unten")};
+    if (table.leftIndent > 0)
+        lines.append(QStringLiteral("Tabelle %1, Einzug: %2 Pixel").arg(number).arg(table.leftIndent));
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const QString row = QStringLiteral("Tabelle %1, Zeile %2, ").arg(number).arg(r + 1);
         if (table.rowHeight(r) > 0)

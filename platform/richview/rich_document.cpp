@@ -126,6 +126,7 @@ RichItem RichItem::clone() const
         copy.table->borderWidth = table->borderWidth;
         copy.table->cellPadding = table->cellPadding;
         copy.table->rowHeights = table->rowHeights;
+        copy.table->leftIndent = table->leftIndent;
         copy.table->rows.reserve(table->rows.size());
         for (const auto& row : table->rows) {
             std::vector<RichTableCell> cells;

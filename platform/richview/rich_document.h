@@ -64,6 +64,7 @@ struct RichTable {
     // The least height of each row in pixels; 0, and rows beyond the list: as high as the
     // content.
     std::vector<int> rowHeights;
+    int leftIndent = 0; // pixels from the margin to the table's text
     int borderWidth = 1;
     int cellPadding = 2;
 

@@ -14,7 +14,8 @@ namespace {
 
 // The first table as rows of cells: "text" with "+N" for N columns spanned, "xN" for N rows,
 // " #rrggbb" for a background, "=middle" or "=bottom" for a vertical alignment and "(W)" for
-// a width in pixels when widths are asked for; a row with a height begins with "hN: ".
+// a width in pixels when widths are asked for; a row with a height begins with "hN: ", an
+// indented table with "indent N: ".
 QString describe(const RichDocument& document, bool widths = false)
 {
     for (int i = 0; i < document.itemCount(); ++i) {
@@ -42,7 +43,8 @@ QString describe(const RichDocument& document, bool widths = false)
             const QString height = table->rowHeight(r) > 0 ? QStringLiteral("h%1: ").arg(table->rowHeight(r)) : QString();
             rows << height + cells.join(u' ');
         }
-        return rows.join(QStringLiteral(" | "));
+        const QString indent = table->leftIndent > 0 ? QStringLiteral("indent %1: ").arg(table->leftIndent) : QString();
+        return indent + rows.join(QStringLiteral(" | "));
     }
     return QStringLiteral("no table");
 }

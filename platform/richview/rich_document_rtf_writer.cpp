@@ -193,8 +193,10 @@ void RichDocumentWriter::writeTable(const RichTable& table, int level)
 {
     const char* ending = level == 1 ? "cell" : "nestcell";
     const RichTableLayout layout(table, kMaxTableColumns);
+    // An indented table's text stands a gap right of its row's left.
+    const int left = table.leftIndent > 0 ? std::max(1, twips(table.leftIndent) - 108) : 0;
     std::vector<int> edges;
-    int right = 0;
+    int right = left;
     for (const int width : layout.givenWidths(table)) {
         right += width > 0 ? twips(width) : 1440;
         edges.push_back(right);
@@ -202,6 +204,8 @@ void RichDocumentWriter::writeTable(const RichTable& table, int level)
     auto rowDefinition = [&](std::size_t r) {
         m_out.word("trowd");
         m_out.word("trgaph", 108);
+        if (left > 0)
+            m_out.word("trleft", left);
         if (table.rowHeight(r) > 0)
             m_out.word("trrh", twips(std::min(table.rowHeight(r), 2112)));
         for (std::size_t c = 0; c < layout.row(r).size(); ++c) {

@@ -406,6 +406,12 @@ private:
                     for (RichTableCell& cell : row)
                         cell.verticalAlignment = looks.enumeration<RichCellAlignment>(int(RichCellAlignment::Bottom), "Zellenausrichtung");
             }
+            // The table's indent follows in a block that has it.
+            if (looks.remaining() > 0) {
+                table->leftIndent = looks.i32();
+                if (table->leftIndent < 0 || table->leftIndent > 100000)
+                    looks.fail(QStringLiteral("ungültiger Tabelleneinzug"));
+            }
         }
         item.table = std::move(table);
     }

@@ -144,7 +144,7 @@ TEST(RvfReaderTest, AnEmptyListStyleSectionIsRead)
     EXPECT_EQ(content.document.item(0).text, QStringLiteral("a"));
 }
 
-TEST(RvfReaderTest, CellLooksAreAppendedOnlyToTablesThatHaveThem)
+TEST(RvfReaderTest, TableLooksAreAppendedOnlyToTablesThatHaveThem)
 {
     auto written = [](std::vector<std::pair<int, QColor>> backgrounds, std::vector<int> heights = {},
                       RichCellAlignment last = RichCellAlignment::Top) {
@@ -156,14 +156,19 @@ TEST(RvfReaderTest, CellLooksAreAppendedOnlyToTablesThatHaveThem)
         return RvfWriter::write(document(text("a"), std::move(item)), RVStyle(), kDefaultRVFOptions);
     };
     const QByteArray plain = written({});
-    // A block of one colour per cell, one height per row and one alignment per cell, and
-    // nothing else: the table without keeps its bytes.
-    const qsizetype looks = 4 + 4 * 5 + 2 * 4 + 4 * 1;
+    // A block of one colour per cell, one height per row, one alignment per cell and the
+    // indent, and nothing else: the table without keeps its bytes.
+    const qsizetype looks = 4 + 4 * 5 + 2 * 4 + 4 * 1 + 4;
     const QByteArray shaded = written({{1, QColor(Qt::yellow)}, {2, QColor(10, 20, 30)}});
     EXPECT_EQ(shaded.size(), plain.size() + looks);
     EXPECT_EQ(written({}, {0, 40}).size(), plain.size() + looks);
     EXPECT_EQ(written({}, {}, RichCellAlignment::Bottom).size(), plain.size() + looks);
     EXPECT_EQ(written({}, {0, 0}).size(), plain.size()); // heights of 0 are no look
+    RichItem indented = table(2, 2);
+    indented.table->leftIndent = 48;
+    const RvfContent withIndent = RvfReader::read(RvfWriter::write(document(text("a"), std::move(indented)), RVStyle(), kDefaultRVFOptions),
+                                                  kDefaultRVFOptions);
+    EXPECT_EQ(withIndent.document.item(1).table->leftIndent, 48);
 
     const RvfContent content = RvfReader::read(written({{1, QColor(Qt::yellow)}, {2, QColor(10, 20, 30)}}, {0, 40},
                                                        RichCellAlignment::Center),

@@ -223,9 +223,11 @@ template <typename S> void writeListStyle(S& s, const ListStyle& l)
 
 template <typename S> void writeItems(S& s, const RichDocument& document, RVFOptions options);
 
-// Whether any cell or row of the table has a look beyond its size and spans.
+// Whether the table, a row or a cell of it has a look beyond the cells' sizes and spans.
 bool hasCellLooks(const RichTable& table)
 {
+    if (table.leftIndent > 0)
+        return true;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         if (table.rowHeight(r) > 0)
             return true;
@@ -320,6 +322,7 @@ template <typename S> void writeItem(S& s, const RichItem& item, RVFOptions opti
             for (const auto& row : table.rows)
                 for (const RichTableCell& cell : row)
                     s.u8(std::uint8_t(cell.verticalAlignment));
+            s.i32(std::max(0, table.leftIndent));
             s.end(looks);
         }
         break;

@@ -140,6 +140,10 @@ struct RtfRowFormat {
     int left = 0;              // \trleft
     int gap = 0;               // \trgaph, half the space between cells
     int height = 0;            // \trrh, twips: > 0 at least, < 0 exactly, 0 as high as the content
+    // How far the row's text stands right of the margin, twips: a row set right of it (\trleft
+    // above 0) has its text a gap further in; one that is not (Word sets \trleft to minus the
+    // gap, so that the text stands at the margin) has none.
+    int textIndent() const { return left > 0 ? left + gap : 0; }
     bool borders = false;      // any row or cell border was given
 };
 

@@ -59,6 +59,10 @@ inline const std::vector<Case>& cases()
          R"(\trowd\trrh-600\clvertalt\cellx1500\cellx4500\pard\intbl x\cell y\cell\row)",
          "2x3: 0,0 a h1500; 0,1 b middle h1500; 0,2 c bottom h1500; 1,0 x h-600; 1,1 span 1x2 y h-600",
          "h100: a b=middle c=bottom | h40: x y+2"},
+        {"a table set right of the margin, and one as Word sets it at the margin",
+         R"(\trowd\trgaph108\trleft612\cellx2112\cellx3612\pard\intbl a\cell b\cell\row)"
+         R"(\pard\par\trowd\trgaph108\trleft-108\cellx1392\pard\intbl c\cell\row)",
+         "1x2 indent 48: 0,0 a; 0,1 b", "indent 48: a b"},
         {"a nested table moves with its cell",
          R"(\trowd\cellx1500\cellx3000\cellx4500\pard\intbl a\cell b\cell c\cell\row)"
          R"(\trowd\cellx3000\cellx4500\pard\intbl x\cell\pard\intbl v\par\pard\intbl\itap2 n1\nestcell n2\nestcell)"

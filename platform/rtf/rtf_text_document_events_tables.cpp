@@ -16,7 +16,7 @@ void EventSink::rowDefinition(const Walk::Row& row, ReaderState& state)
     rowDef() = RtfRowFormat{};
     RtfRowFormat& def = rowDef();
     def.gap = 108;
-    def.left = 0;
+    def.left = row.left;
     def.height = row.height; // \trrh
     for (const Walk::Cell& cell : row.cells) {
         RtfTableCell pending;

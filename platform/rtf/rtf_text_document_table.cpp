@@ -105,6 +105,8 @@ void placeTableCells(QTextTable& table, const std::vector<RtfRowFormat>& rows, c
             widths.append(QTextLength());
         QTextTableFormat f = table.format();
         f.setColumnWidthConstraints(widths.mid(0, table.columns()));
+        if (rows.front().textIndent() > 0)
+            f.setLeftMargin(rows.front().textIndent() / 15.0);
         if (!widest->borders)
             f.setBorder(0);
         table.setFormat(f);

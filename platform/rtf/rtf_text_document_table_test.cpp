@@ -16,7 +16,7 @@ namespace {
 
 QString cellText(const QTextTableCell& cell);
 
-// A table as "RxC: cells", a cell as "row,column[ span RxC] text[ #rrggbb][ middle|bottom]
+// A table as "RxC[ indent N]: cells" (its indent in pixels), a cell as "row,column[ span RxC] text[ #rrggbb][ middle|bottom]
 // [ hN]" (its vertical alignment, its row's height in twips); a cell's
 // paragraphs are separated by "/" (a nested table follows the empty paragraph its cell starts
 // with), a nested table stands in brackets, a centred paragraph begins with "^", bold text
@@ -44,7 +44,8 @@ QString describe(const QTextTable& table)
                 s += QStringLiteral(" h%1").arg(format.intProperty(kRowHeightProperty));
             cells << s;
         }
-    return QStringLiteral("%1x%2: %3").arg(table.rows()).arg(table.columns()).arg(cells.join(QStringLiteral("; ")));
+    const QString indent = table.format().leftMargin() > 0 ? QStringLiteral(" indent %1").arg(table.format().leftMargin()) : QString();
+    return QStringLiteral("%1x%2%3: %4").arg(table.rows()).arg(table.columns()).arg(indent, cells.join(QStringLiteral("; ")));
 }
 
 QString cellText(const QTextTableCell& cell)

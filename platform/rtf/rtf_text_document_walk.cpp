@@ -116,8 +116,12 @@ Walk::Row Walker::row(const QTextTable* t, int r) const
     const QList<QTextLength> widths = format.columnWidthConstraints();
     Walk::Row row;
     row.borders = format.border() > 0;
+    // An indented table: its text at the indent, a gap (\trgaph108) right of the row's left;
+    // an indent narrower than the gap is none.
+    if (twips(format.leftMargin()) > 108)
+        row.left = std::min(twips(format.leftMargin()) - 108, 31680);
     row.cells.reserve(static_cast<std::size_t>(std::max(columns, 0)));
-    int right = 0;
+    int right = row.left;
     for (int c = 0; c < columns; ++c) {
         Walk::Cell cell;
         const QTextTableCell tableCell = t->cellAt(r, c);

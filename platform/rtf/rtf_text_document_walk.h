@@ -48,6 +48,7 @@ public:
     struct Row {
         bool borders = false;
         int height = 0; // \trrh, twips
+        int left = 0;   // \trleft, twips; the cells' edges count from the margin
         std::vector<Cell> cells;
     };
 

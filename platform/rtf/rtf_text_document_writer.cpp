@@ -257,7 +257,7 @@ void Writer::writeRowDefinition(const Walk::Row& row)
 {
     m_out.word("trowd");
     m_out.word("trgaph", 108);
-    m_out.word("trleft", 0);
+    m_out.word("trleft", row.left);
     if (row.height != 0)
         m_out.word("trrh", row.height);
     for (const Walk::Cell& cell : row.cells) {

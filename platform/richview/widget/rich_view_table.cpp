@@ -25,7 +25,9 @@ RichViewParagraph::Table::Table(const RichViewParagraph::Context& context, const
     // Widths there are given, equal shares of the rest where none is, all scaled down to the
     // room there is.
     std::vector<int> widths = layout.givenWidths(table);
-    const int room = std::max(8 * columns, width - borderWidth * (columns + 1));
+    // An indented table stands right of the margin by its indent, as far as there is room.
+    const int indent = std::clamp(table.leftIndent, 0, std::max(0, width / 2));
+    const int room = std::max(8 * columns, width - indent - borderWidth * (columns + 1));
     int given = 0;
     int unset = 0;
     for (int w : widths) {
@@ -44,7 +46,7 @@ RichViewParagraph::Table::Table(const RichViewParagraph::Context& context, const
         for (int& w : widths)
             w = std::max(8, int(qint64(w) * room / total));
     }
-    std::vector<int> left(std::size_t(columns) + 1, borderWidth);
+    std::vector<int> left(std::size_t(columns) + 1, indent + borderWidth);
     for (int k = 0; k < columns; ++k)
         left[std::size_t(k) + 1] = left[std::size_t(k)] + widths[std::size_t(k)] + borderWidth;
 
@@ -102,7 +104,7 @@ RichViewParagraph::Table::Table(const RichViewParagraph::Context& context, const
     std::vector<int> top(table.rows.size() + 1, borderWidth);
     for (std::size_t r = 0; r < table.rows.size(); ++r)
         top[r + 1] = top[r] + rowHeights[r] + borderWidth;
-    int right = 2 * borderWidth + 8;
+    int right = indent + 2 * borderWidth + 8;
     for (const Laid& l : laid) {
         QRect& rect = cells[l.cell].rect;
         rect.moveTop(top[l.row]);

@@ -16,7 +16,8 @@ struct RichTable;
 
 // A table laid out inside a paragraph: its cells as documents of their own in the grid
 // RichTableLayout gives, with their backgrounds and vertical alignments; column widths as the
-// cells give them, scaled down to the width there is; rows at least as high as the table says.
+// cells give them, scaled down to the width there is; rows at least as high as the table says;
+// the whole right of the margin by the table's indent.
 struct RichViewParagraph::Table {
     struct Cell {
         std::vector<std::unique_ptr<RichViewParagraph>> paragraphs;
