@@ -599,16 +599,27 @@ TEST_F(CliTest, PicturesBoxesShapesFormulasAndListsOfLibreOfficeDocumentsReachTh
         + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"L\"><text:list-item><text:p>richtig</text:p><text:list><text:list-item>"
           "<text:p>ankreuzen</text:p></text:list-item></text:list></text:list-item></text:list><text:p>l\xC3\xB6sung=1</text:p><text:p>ja</text:p>"
         + tail;
+    // Two lists of one kind, one that goes on after text, one begun at 7.
+    const auto list = [](const char* attributes, std::initializer_list<const char*> items) {
+        QByteArray xml = QByteArray("<text:list text:style-name=\"N\" ") + attributes + ">";
+        for (const char* text : items)
+            xml += QByteArray("<text:list-item><text:p>") + text + "</text:p></text:list-item>";
+        return xml + "</text:list>";
+    };
+    const QByteArray numberedStyle = "<office:styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"><text:list-style style:name=\"N\">"
+        "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
+        "<text:list-level-style-number text:level=\"2\" style:num-format=\"a\" style:num-suffix=\")\"/></text:list-style></office:styles><office:body>";
+    const QByteArray lists = QByteArray(head).replace("<office:body>", numberedStyle) + "<text:p>aufgabe=1</text:p>"
+        + list("xml:id=\"a\"", {"Masse", "Zeit"}) + "<text:p>Gesucht:</text:p>" + list("xml:id=\"b\"", {"Kraft", "Weg"})
+        + "<text:p>Dazu:</text:p>" + list("text:continue-list=\"b\"", {"Arbeit"}) + "<text:p>l\xC3\xB6sung=1</text:p>"
+        + "<text:list text:style-name=\"N\"><text:list-item text:start-value=\"7\"><text:p>sieben</text:p></text:list-item>"
+          "<text:list-item><text:p>acht</text:p></text:list-item></text:list>" + tail;
     // A task in parts: 1. a) b) 2. a) b).
     const auto item = [](const char* text, const char* first, const char* second) {
         return QByteArray("<text:list-item><text:p>") + text + "</text:p><text:list><text:list-item><text:p>" + first
             + "</text:p></text:list-item><text:list-item><text:p>" + second + "</text:p></text:list-item></text:list></text:list-item>";
     };
-    const QByteArray parts = QByteArray(head).replace("<office:body>",
-        "<office:styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"><text:list-style style:name=\"N\">"
-        "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
-        "<text:list-level-style-number text:level=\"2\" style:num-format=\"a\" style:num-suffix=\")\"/></text:list-style></office:styles><office:body>")
-        + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"N\">" + item("Kraft", "Betrag", "Richtung")
+    const QByteArray parts = QByteArray(head).replace("<office:body>", numberedStyle) + "<text:p>aufgabe=1</text:p><text:list text:style-name=\"N\">" + item("Kraft", "Betrag", "Richtung")
         + item("Arbeit", "Weg", "Energie") + "</text:list><text:p>l\xC3\xB6sung=1</text:p><text:p>ja</text:p>" + tail;
 
     QTemporaryDir scratch;
@@ -650,6 +661,14 @@ TEST_F(CliTest, PicturesBoxesShapesFormulasAndListsOfLibreOfficeDocumentsReachTh
         {convert(QStringLiteral("teilaufgaben"), parts, QStringLiteral("rtf")),
          {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tKraft", "    | a)\tBetrag", "    | b)\tRichtung", "    | 2.\tArbeit",
           "    | a)\tWeg", "    | b)\tEnergie", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | ja"}},
+        {convert(QStringLiteral("listen"), lists, QStringLiteral("docx")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tMasse", "    | 2.\tZeit", "    | Gesucht:", "    | 1.\tKraft",
+          "    | 2.\tWeg", "    | Dazu:", "    | 3.\tArbeit", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 7.\tsieben",
+          "    | 8.\tacht"}},
+        {convert(QStringLiteral("listen"), lists, QStringLiteral("rtf")),
+         {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 1.\tMasse", "    | 2.\tZeit", "    | Gesucht:", "    | 1.\tKraft",
+          "    | 2.\tWeg", "    | Dazu:", "    | 3.\tArbeit", "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | 7.\tsieben",
+          "    | 8.\tacht"}},
         {convert(QStringLiteral("aufzaehlung"), bullets, QStringLiteral("docx")),
          {"  Body1: 0 Bilder, 0 Objekte, 0 Tabellen", QString::fromUtf8("    | ✓\trichtig"), QString::fromUtf8("    | ☐\tankreuzen"),
           "  Body2: 0 Bilder, 0 Objekte, 0 Tabellen", "    | ja"}},

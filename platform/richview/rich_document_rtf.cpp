@@ -350,10 +350,17 @@ public:
             m_listNumbers.resize(static_cast<std::size_t>(listIndex) + 1, -1);
         const ListStyle style = listStyleOf(list);
         int number = -1;
-        if (m_mode == RVReaderStyleMode::rvrsAddIfNeeded)
+        if (m_mode == RVReaderStyleMode::rvrsAddIfNeeded) {
             number = m_style.addListStyleIfNeeded(style);
-        else
+            // Two lists of the document stay two, however alike: the markers of a list style
+            // count on from each other.
+            if (std::find(m_listNumbers.begin(), m_listNumbers.end(), number) != m_listNumbers.end()) {
+                m_style.listStyles.append(style);
+                number = static_cast<int>(m_style.listStyles.size()) - 1;
+            }
+        } else {
             number = m_style.findListStyle(style);
+        }
         if (number < 0 && !m_style.listStyles.isEmpty())
             number = 0;
         m_listNumbers[static_cast<std::size_t>(listIndex)] = number;

@@ -239,25 +239,50 @@ TEST(RichDocumentRtf, ShapesAndFormulasGiveTheirPicturesAndBoxParagraphsInBothBu
 // source editor's QTextDocument, written again, read into the rich document.
 TEST(RichDocumentRtf, ListsFromTheSourceEditorNumberAndLookAsTheDocumentDoes)
 {
-    const QByteArray rtf =
-        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Wingdings;}{\f2 OpenSymbol;}})"
-        R"({\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}\li360})"
-        R"({\listlevel\levelnfc4{\leveltext\'02\'01);}{\levelnumbers\'01;}\li720}\listid1})"
-        R"({\list{\listlevel\levelnfc23{\leveltext\'01\u-3844 ?;}\f1\li360})"
-        R"({\listlevel\levelnfc23{\leveltext\'01\u9744 ?;}\f2\li720}\listid2}})"
-        R"({\*\listoverridetable{\listoverride\listid1\ls1}{\listoverride\listid2\ls2}})"
-        R"(\pard\ls1\ilvl0 Erstens\par\pard\ls1\ilvl1 a eins\par\pard\ls1\ilvl1 b eins\par)"
-        R"(\pard\ls1\ilvl0 Zweitens\par\pard\ls1\ilvl1 a zwei\par)"
-        R"(\pard\ls2\ilvl0 richtig\par\pard\ls2\ilvl1 ankreuzen\par})";
-    QTextDocument source;
-    RtfTextDocumentBuilder::read(rtf, source);
-    RVStyle style;
-    const RichDocument document = rtfToRichDocument(RtfTextDocumentWriter::write(source), style);
-    QStringList labels;
-    for (int i = 0; i < document.itemCount(); ++i)
-        if (document.item(i).styleNo == rvsListMarker)
-            labels << listMarkerText(document, style, i);
-    // The second level starts anew under each item of the first; Wingdings' check mark and a
-    // ballot box stay what they are.
-    EXPECT_EQ(labels, QStringList({"1.", "a)", "b)", "2.", "a)", QString::fromUtf8("✓"), QString::fromUtf8("☐")}));
+    const QByteArray head = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Wingdings;}{\f2 OpenSymbol;}})";
+    const QByteArray numbered = R"({\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}\li360})"
+                                R"({\listlevel\levelnfc4{\leveltext\'02\'01);}{\levelnumbers\'01;}\li720})";
+    const QByteArray twoLists = "{\\*\\listtable{\\list" + numbered + "\\listid1}{\\list" + numbered + "\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+    const auto item = [](int ls, int level, const char* shown, const char* text) {
+        // as the writers put it: the number shown first, then the paragraph's list
+        const QByteArray number = *shown ? QByteArray("{\\listtext ") + shown + "\\tab}" : QByteArray();
+        return "\\pard" + number + "\\ls" + QByteArray::number(ls) + "\\ilvl" + QByteArray::number(level) + " " + text + "\\par ";
+    };
+    const struct {
+        const char* what;
+        QByteArray rtf;
+        QStringList labels;
+    } cases[] = {
+        {"the second level starts anew under each item of the first",
+         head + twoLists + item(1, 0, "", "Erstens") + item(1, 1, "", "a") + item(1, 1, "", "b") + item(1, 0, "", "Zweitens")
+             + item(1, 1, "", "a") + "}",
+         {"1.", "a)", "b)", "2.", "a)"}},
+        {"two lists alike, as Word and LibreOffice write them, each with a definition of its own",
+         head + twoLists + item(1, 0, "1.", "eins") + item(1, 0, "2.", "zwei") + "\\pard Text\\par " + item(2, 0, "1.", "neu")
+             + item(2, 0, "2.", "neu") + "}",
+         {"1.", "2.", "1.", "2."}},
+        {"a list begun anew in the same list, and one that goes on, as the numbers shown say",
+         head + twoLists + item(1, 0, " 1.", "eins") + item(1, 0, " 2.", "zwei") + "\\pard Text\\par " + item(1, 0, " 1.", "neu")
+             + item(1, 0, " 2.", "neu") + "\\pard Text\\par " + item(1, 0, " 3.", "weiter") + item(1, 1, "b)", "b") + "}",
+         {"1.", "2.", "1.", "2.", "3.", "b)"}},
+        {"a list that starts at a number of its own",
+         head + twoLists + item(1, 0, "4.", "vier") + item(1, 0, "5.", "f\\'fcnf") + "}", {"4.", "5."}},
+        {"Wingdings' check mark and a ballot box stay what they are",
+         head + R"({\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u-3844 ?;}\f1\li360})"
+             R"({\listlevel\levelnfc23{\leveltext\'01\u9744 ?;}\f2\li720}\listid2}})"
+             R"({\*\listoverridetable{\listoverride\listid2\ls2}})" + item(2, 0, "", "richtig") + item(2, 1, "", "ankreuzen") + "}",
+         {QString::fromUtf8("✓"), QString::fromUtf8("☐")}},
+    };
+    for (const auto& c : cases) {
+        QTextDocument source;
+        RtfTextDocumentBuilder::read(c.rtf, source);
+        RVStyle style;
+        const RichDocument document = rtfToRichDocument(RtfTextDocumentWriter::write(source), style);
+        QStringList labels;
+        for (int i = 0; i < document.itemCount(); ++i)
+            if (document.item(i).styleNo == rvsListMarker)
+                labels << listMarkerText(document, style, i);
+        EXPECT_EQ(labels, c.labels) << c.what;
+    }
 }

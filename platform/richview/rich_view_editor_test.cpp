@@ -1,4 +1,6 @@
 #include "platform/richview/rich_view_editor.h"
+
+#include "platform/richview/rich_list_marker.h"
 #include "platform/richview/test_fixtures.h"
 #include "platform/ui/platform_error.h"
 
@@ -569,6 +571,38 @@ TEST_F(ClipboardTest, CopiedRangeArrivesWholeWithMergedStyles)
     EXPECT_TRUE(mime->hasFormat(QString::fromLatin1(kRtfMime)));
     EXPECT_TRUE(mime->text().startsWith(QStringLiteral("Titel\nxxx")));
     EXPECT_TRUE(mime->data(QString::fromLatin1(kRtfMime)).startsWith("{\\rtf1"));
+}
+
+TEST_F(ClipboardTest, TwoListsAlikeStayTwoListsAndOneListReusesItsLikeness)
+{
+    ListLevel level;
+    level.kind = RVListKind::Decimal;
+    level.formatString = QStringLiteral("%0:s.");
+    ListStyle numbered;
+    numbered.levels = {level};
+    style.listStyles = {numbered, numbered};
+    const auto marker = [](int list) {
+        RichItem item;
+        item.styleNo = rvsListMarker;
+        item.listNo = list;
+        return item;
+    };
+    editor.setDocument(document(marker(0), text("eins", 0, false), marker(0), text("zwei", 0, false), text("Dann"), marker(1),
+                                text("neu", 0, false)));
+    editor.selectRange(0, 0, 6, 999);
+    editor.copy();
+    target.paste();
+    const RichDocument& doc = target.document();
+    ASSERT_EQ(targetStyle.listStyles.size(), 2);
+    EXPECT_EQ(doc.item(0).listNo, doc.item(2).listNo);
+    EXPECT_NE(doc.item(0).listNo, doc.item(5).listNo);
+    EXPECT_EQ(listMarkerText(doc, targetStyle, 5), QStringLiteral("1."));
+
+    // One list into a sheet that has its like: the like is taken, as for any other style.
+    editor.selectRange(5, 0, 6, 999);
+    editor.copy();
+    target.paste();
+    EXPECT_EQ(targetStyle.listStyles.size(), 2);
 }
 
 TEST_F(ClipboardTest, CopyPastedInThisProcessEqualsItsOwnFormatReadBack)

@@ -466,7 +466,7 @@ struct RtfReader::Private {
     RtfBorder* borderOf(State& s);
     void setBorderStyle(int style);
     int listIndexForLs(int ls);
-    int announce(const RtfList& list);
+    int announce(const RtfList& list, bool shareEqual);
     void finishFontEntry();
     void finishPicture(const State& popped);
     void finishObject();

@@ -127,9 +127,19 @@ void RtfReader::Private::listWord(const WordEntry* entry, State& s, Dest dest, b
     }
 }
 
-int RtfReader::Private::announce(const RtfList& list)
+int RtfReader::Private::announce(const RtfList& list, bool shareEqual)
 {
-    // Old numbering (\pn) announces a list per paragraph: equal lists are found by a key.
+    // Old numbering (\pn) announces a list per paragraph: equal lists are found by a key. The
+    // lists of the list table are lists of their own, however alike: each counts its own items.
+    if (!shareEqual) {
+        if (announced.size() >= 4096)
+            return -1;
+        announced.push_back(list);
+        const int index = static_cast<int>(announced.size()) - 1;
+        flushRun();
+        root.listDefined(index, list);
+        return index;
+    }
     QString key;
     for (const RtfListLevel& l : list.levels)
         key += QString::number(static_cast<int>(l.kind)) + u'|' + QString::number(l.startAt) + u'|' + l.formatString
@@ -156,7 +166,7 @@ int RtfReader::Private::listIndexForLs(int ls)
         auto def = listsById.find(*ov);
         if (def != listsById.end() && !def->list.levels.isEmpty()) {
             if (def->index < 0)
-                def->index = announce(def->list);
+                def->index = announce(def->list, false);
             index = def->index;
         }
     }
@@ -222,6 +232,6 @@ void RtfReader::Private::finishPn(State& parent)
     RtfList list;
     for (int i = 0; i <= pnLevelNo; ++i)
         list.levels.append(level);
-    parent.para.listIndex = announce(list);
+    parent.para.listIndex = announce(list, true);
     parent.para.listLevel = pnLevelNo;
 }

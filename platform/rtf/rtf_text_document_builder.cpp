@@ -4,7 +4,6 @@
 #include "platform/rtf/rtf_text_document_table.h"
 
 #include <QBuffer>
-#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -68,87 +67,6 @@ QImage placeholder(QSize size)
     painter.drawLine(0, 0, size.width() - 1, size.height() - 1);
     painter.drawLine(0, size.height() - 1, size.width() - 1, 0);
     return image;
-}
-
-QTextListFormat::Style listStyle(const RtfListLevel& level)
-{
-    switch (level.kind) {
-    case RtfListKind::Decimal: return QTextListFormat::ListDecimal;
-    case RtfListKind::LowerAlpha: return QTextListFormat::ListLowerAlpha;
-    case RtfListKind::UpperAlpha: return QTextListFormat::ListUpperAlpha;
-    case RtfListKind::LowerRoman: return QTextListFormat::ListLowerRoman;
-    case RtfListKind::UpperRoman: return QTextListFormat::ListUpperRoman;
-    case RtfListKind::None: return QTextListFormat::ListStyleUndefined;
-    case RtfListKind::Bullet:
-    default: break;
-    }
-    const QString bullet = level.formatString;
-    if (bullet == u"o")
-        return QTextListFormat::ListCircle;
-    if (bullet == u"\u00A7" || bullet == u"\u25AA" || bullet == u"\u25A0")
-        return QTextListFormat::ListSquare;
-    return QTextListFormat::ListDisc;
-}
-
-// A bullet as the Unicode text it shows. The list writer gives a level no font, so a Symbol or
-// Wingdings byte code becomes the character that font draws for it: the bullets Word offers.
-// Empty: a symbol-font bullet not known here, or a private-use character of a font the RTF did
-// not name, which keep the style's bullet.
-QString unicodeBullet(const RtfListLevel& level)
-{
-    static const QHash<char16_t, char16_t> symbol = {{0xB7, 0x2022}, {0xAE, 0x2192}, {0xDE, 0x21D2}, {0x2D, 0x2212}};
-    static const QHash<char16_t, char16_t> wingdings = {
-        {0xA7, 0x25AA}, {0x76, 0x2756}, {0xD8, 0x27A2}, {0xFC, 0x2713}, {0xFB, 0x2717}, {0xFE, 0x2611},
-        {0xFD, 0x2612}, {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x71, 0x2751}, {0x75, 0x25C6}};
-    const QHash<char16_t, char16_t>* table = nullptr;
-    if (level.fontName.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
-        table = &symbol;
-    else if (level.fontName.compare(QLatin1String("Wingdings"), Qt::CaseInsensitive) == 0)
-        table = &wingdings;
-    if (!table) {
-        const QString text = level.formatString.trimmed();
-        for (const QChar c : text)
-            if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF)
-                return {};
-        return text;
-    }
-    QString text;
-    for (const QChar c : level.formatString) {
-        const auto it = table->constFind(c.unicode());
-        if (it == table->cend())
-            return {};
-        text += QChar(*it);
-    }
-    return text;
-}
-
-// The format of one level of a list, as QTextListFormat has it.
-QTextListFormat levelListFormat(const RtfListLevel& l, int level)
-{
-    QTextListFormat f;
-    f.setStyle(listStyle(l));
-    f.setIndent(level + 1);
-    if (l.kind != RtfListKind::Bullet && l.kind != RtfListKind::None) {
-        const QString own = u'%' + QString::number(level) + QStringLiteral(":s");
-        const qsizetype at = l.formatString.indexOf(own);
-        if (at >= 0) {
-            QString prefix = l.formatString.left(at);
-            // numbers of the outer levels stay out of Qt's prefix
-            static const QRegularExpression placeholders(QStringLiteral("%\\d:s"));
-            prefix.remove(placeholders);
-            f.setNumberPrefix(prefix);
-            f.setNumberSuffix(l.formatString.mid(at + own.size()));
-        }
-    }
-    if (l.kind == RtfListKind::Bullet) {
-        if (const QString bullet = unicodeBullet(l); !bullet.isEmpty())
-            f.setProperty(kListBulletProperty, bullet);
-    }
-    if (l.startAt != 1)
-        f.setProperty(kListStartProperty, l.startAt);
-    if (!l.fontName.isEmpty())
-        f.setProperty(kListFontProperty, l.fontName);
-    return f;
 }
 
 // The characters QTextCursor takes for block and object separators become U+FFFD.
@@ -469,6 +387,7 @@ void RtfTextDocumentBuilder::paragraphEnd(const RtfParaFormat& format, bool page
         QTextCursor start(m_cursor.block());
         start.insertText(m_pendingListText, charFormat(m_pendingListTextFormat));
     }
+    const QString shownNumber = std::move(m_pendingListText);
     m_pendingListText.clear();
     if (pageBreak) {
         QTextBlockFormat block = blockFormat(format);
@@ -479,7 +398,7 @@ void RtfTextDocumentBuilder::paragraphEnd(const RtfParaFormat& format, bool page
     }
     m_blockHasLastFormat = false;
     if (format.listIndex >= 0) {
-        if (QTextList* list = listFor(format.listIndex, format.listLevel))
+        if (QTextList* list = m_lists.listFor(m_cursor, format.listIndex, format.listLevel, shownNumber))
             list->add(m_cursor.block());
     }
     m_needBlock = true;
@@ -577,64 +496,12 @@ void RtfTextDocumentBuilder::hyperlinkEnd()
         --m_linkDepth;
 }
 
-void RtfTextDocumentBuilder::listDefined(int listIndex, const RtfList& list)
-{
-    if (listIndex < 0)
-        return;
-    if (m_lists.size() <= static_cast<std::size_t>(listIndex))
-        m_lists.resize(static_cast<std::size_t>(listIndex) + 1);
-    m_lists[static_cast<std::size_t>(listIndex)] = list;
-}
+void RtfTextDocumentBuilder::listDefined(int listIndex, const RtfList& list) { m_lists.define(listIndex, list); }
 
 void RtfTextDocumentBuilder::listText(const QString& text, const RtfCharFormat& format)
 {
     m_pendingListText = text;
     m_pendingListTextFormat = format;
-}
-
-QTextList* RtfTextDocumentBuilder::listFor(int listIndex, int level)
-{
-    if (listIndex < 0 || static_cast<std::size_t>(listIndex) >= m_lists.size())
-        return nullptr;
-    const RtfList& list = m_lists[static_cast<std::size_t>(listIndex)];
-    if (list.levels.isEmpty())
-        return nullptr;
-    level = std::clamp(level, 0, static_cast<int>(list.levels.size()) - 1);
-    const qint64 key = (static_cast<qint64>(listIndex) << 8) | level;
-    if (QTextList* existing = m_textLists.value(key).data())
-        return existing;
-    QTextList* created = m_cursor.createList(levelListFormat(list.levels[level], level));
-    m_textLists.insert(key, created);
-    joinLevels(listIndex, static_cast<int>(list.levels.size()));
-    return created;
-}
-
-// Each level of a list is a QTextList of its own. Once a list has two, every one of them
-// carries the list's number and the formats of its levels in use, so that the writers give
-// them as one list, whose second level starts anew under each item of the first ("1. a) b)
-// 2. a) b)"), not as lists that count on across the whole document.
-void RtfTextDocumentBuilder::joinLevels(int listIndex, int levelCount)
-{
-    QVariantList levels(levelCount);
-    std::vector<QTextList*> members;
-    for (int level = 0; level < levelCount; ++level) {
-        QTextList* member = m_textLists.value((static_cast<qint64>(listIndex) << 8) | level).data();
-        if (!member)
-            continue;
-        QTextListFormat own = member->format();
-        own.clearProperty(kListLevelsProperty);
-        own.clearProperty(kListIdentityProperty);
-        levels[level] = QVariant(static_cast<const QTextFormat&>(own));
-        members.push_back(member);
-    }
-    if (members.size() < 2)
-        return;
-    for (QTextList* member : members) {
-        QTextListFormat f = member->format();
-        f.setProperty(kListIdentityProperty, listIndex);
-        f.setProperty(kListLevelsProperty, levels);
-        member->setFormat(f);
-    }
 }
 
 void RtfTextDocumentBuilder::tableStart()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtf/rtf_builder.h"
+#include "platform/rtf/rtf_text_document_lists.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -50,9 +51,10 @@ inline constexpr int kHangingIndentTabProperty = QTextFormat::UserProperty + 17;
 // A bullet list's own bullet as Unicode text ("✓", "➢"), which QTextListFormat has no place
 // for; where it is unset, the writer gives the bullet of the list's style (•, o, ▪).
 inline constexpr int kListBulletProperty = QTextFormat::UserProperty + 18; // QString, on QTextListFormat
-// The QTextLists of the levels of one list: the list's number, the same on each, and the formats
-// of its levels, a QVariantList with a QTextListFormat (as QTextFormat) for each level in use,
-// nothing for the others. Set only on lists with more than one level in use.
+// The QTextLists of one list (its levels, and the runs of a level under the items above it):
+// the list's number, the same on each, and the formats of its levels, a QVariantList with a
+// QTextListFormat (as QTextFormat) for each level in use, nothing for the others. Set only on a
+// list of more than one QTextList (RtfTextDocumentLists).
 inline constexpr int kListIdentityProperty = QTextFormat::UserProperty + 19; // int, on QTextListFormat
 inline constexpr int kListLevelsProperty = QTextFormat::UserProperty + 20;   // QVariantList, on QTextListFormat
 // The height a table row is given (\trrh, twips: > 0 at least, < 0 exactly), on the format of
@@ -121,8 +123,6 @@ private:
     void appendRun(QStringView text, const RtfCharFormat& format);
     void flushRun();
     void leaveBlock();
-    QTextList* listFor(int listIndex, int level);
-    void joinLevels(int listIndex, int levelCount);
     QImage drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const;
 
     QTextDocument& m_document;
@@ -149,9 +149,7 @@ private:
     QString m_href;
     int m_linkDepth = 0;
     std::vector<Table> m_tables;
-    std::vector<RtfList> m_lists;
-    // QTextDocument deletes a list whose last block leaves it; QPointer notices.
-    QHash<qint64, QPointer<QTextList>> m_textLists;
+    RtfTextDocumentLists m_lists;
     QString m_pendingListText;
     RtfCharFormat m_pendingListTextFormat;
     int m_pictureCount = 0;

@@ -131,16 +131,6 @@ void appendDestinationText(QStringView text, ByteDecoder& decoder, int readerCha
     }
 }
 
-// The key under which the reader finds equal lists (RtfReader announces each once).
-QString listKey(const RtfList& list)
-{
-    QString key;
-    for (const RtfListLevel& l : list.levels)
-        key += QString::number(static_cast<int>(l.kind)) + u'|' + QString::number(l.startAt) + u'|' + l.formatString
-            + u'|' + l.fontName + u'|' + QString::number(l.leftIndent) + u'|' + QString::number(l.firstIndent) + u'\n';
-    return key;
-}
-
 // Takes what the reader tells about a small RTF made of one piece of the writer's header.
 class Probe : public RtfBuilder {
 public:
@@ -330,13 +320,11 @@ int EventSink::listIndex(const Walk::ListItem& item)
     const RtfList read = readList(item.format);
     if (read.levels.isEmpty())
         return -1;
-    const QString key = listKey(read);
+    // Each list of the walk is one of its own, however alike, as the reader takes the lists of a
+    // list table.
     int index = -1;
-    if (auto it = m_announced.constFind(key); it != m_announced.cend()) {
-        index = *it;
-    } else if (static_cast<std::size_t>(m_announced.size()) < kMaxLists) {
-        index = static_cast<int>(m_announced.size());
-        m_announced.insert(key, index);
+    if (m_announcedLists < kMaxLists) {
+        index = static_cast<int>(m_announcedLists++);
         m_builder.listDefined(index, read);
     }
     if (index >= 0)

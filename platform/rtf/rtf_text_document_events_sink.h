@@ -164,7 +164,7 @@ private:
     std::vector<RtfParaFormat> m_paraFormats;
     QHash<int, int> m_listIndex; // by the walk's list number
     std::vector<std::pair<QTextListFormat, RtfList>> m_readLists;
-    QHash<QString, int> m_announced;
+    std::size_t m_announcedLists = 0;
 
     ReaderState m_state; // the body's group
     bool m_paraPending = false;
