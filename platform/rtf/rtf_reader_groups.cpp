@@ -101,6 +101,8 @@ const std::vector<WordEntry>& wordTable()
             {"wmetafile", Cw::WMetafile}, {"dibitmap", Cw::DiBitmap}, {"wbitmap", Cw::WBitmap},
             {"macpict", Cw::MacPict}, {"picw", Cw::PicW}, {"pich", Cw::PicH}, {"picwgoal", Cw::PicWGoal},
             {"pichgoal", Cw::PicHGoal}, {"picscalex", Cw::PicScaleX}, {"picscaley", Cw::PicScaleY},
+            {"piccropl", Cw::PicCropL}, {"piccropr", Cw::PicCropR}, {"piccropt", Cw::PicCropT},
+            {"piccropb", Cw::PicCropB},
             // objects
             {"objemb", Cw::ObjEmb}, {"objlink", Cw::ObjLink}, {"objautlink", Cw::ObjLink},
             {"objw", Cw::ObjW}, {"objh", Cw::ObjH},

@@ -11,6 +11,7 @@
 #include "platform/rtf/rtf_tokenizer.h"
 
 #include <QHash>
+#include <QMargins>
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,7 @@ enum class Cw : unsigned char {
     // rtf_reader_pictures.cpp: pictures and objects
     Pict, ShpPict, Object, ObjClass, ObjData, Result,
     PngBlip, JpegBlip, EmfBlip, WMetafile, DiBitmap, WBitmap, MacPict, PicW, PicH, PicWGoal,
-    PicHGoal, PicScaleX, PicScaleY,
+    PicHGoal, PicScaleX, PicScaleY, PicCropL, PicCropR, PicCropT, PicCropB,
     ObjEmb, ObjLink, ObjW, ObjH,
     // rtf_reader_lists.cpp: list tables, list texts and old paragraph numbering
     ListTable, ListOverrideTable, List, ListLevel, LevelText, LevelNumbers, ListOverride, ListText,
@@ -364,6 +365,7 @@ struct RtfReader::Private {
 
     // pictures and objects
     RtfPicture picture;
+    QMargins pictureCrop; // \piccrop*: twips of the goal size hidden on each side
     int nibble = -1;
     bool objectOpen = false;
     std::size_t objectDepth = 0; // the stack's size with the object's group on top

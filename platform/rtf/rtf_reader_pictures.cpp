@@ -3,6 +3,52 @@
 #include "platform/rtf/ole1_stream.h"
 #include "platform/rtf/rtf_reader_internal.h"
 
+#include <QBuffer>
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+// A bitmap cut as the document shows it: Word and LibreOffice keep a cropped picture whole and
+// say in \piccrop* how much of each side is hidden, often the part of a scan or screenshot the
+// teacher wanted away. The part shown becomes the picture, PNG or JPEG as it was, and its goal
+// size shrinks by the cuts. Metafiles, and cuts outward (a margin), stay as they came.
+void cropBitmap(RtfPicture& picture, const QMargins& crop)
+{
+    if (crop.isNull() || (picture.format != "png" && picture.format != "jpeg" && picture.format != "bmp"))
+        return;
+    QImage image = QImage::fromData(picture.data);
+    if (image.isNull())
+        return;
+    // The goal size in twips, else the bitmap's own at 96 dpi.
+    const int goalWidth = picture.goalWidth > 0 ? picture.goalWidth : image.width() * 15;
+    const int goalHeight = picture.goalHeight > 0 ? picture.goalHeight : image.height() * 15;
+    if (crop.left() + crop.right() >= goalWidth || crop.top() + crop.bottom() >= goalHeight)
+        return;
+    const double perTwipX = double(image.width()) / goalWidth;
+    const double perTwipY = double(image.height()) / goalHeight;
+    const int x = static_cast<int>(std::lround(crop.left() * perTwipX));
+    const int y = static_cast<int>(std::lround(crop.top() * perTwipY));
+    const QRect shown(x, y, std::max(1, image.width() - x - static_cast<int>(std::lround(crop.right() * perTwipX))),
+                      std::max(1, image.height() - y - static_cast<int>(std::lround(crop.bottom() * perTwipY))));
+    image = image.copy(shown & image.rect());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool jpeg = picture.format == "jpeg";
+    if (!image.save(&buffer, jpeg ? "JPEG" : "PNG", jpeg ? 95 : -1))
+        return;
+    picture.data = std::move(bytes);
+    picture.format = jpeg ? "jpeg" : "png";
+    picture.sourceWidth = image.width();
+    picture.sourceHeight = image.height();
+    picture.goalWidth = goalWidth - crop.left() - crop.right();
+    picture.goalHeight = goalHeight - crop.top() - crop.bottom();
+}
+
+} // namespace
+
 QSize RtfPicture::displaySize() const
 {
     double w = 0;
@@ -29,6 +75,7 @@ void RtfReader::Private::pictureWord(const WordEntry* entry, State& s, Dest dest
         if (dest == Dest::Body || dest == Dest::ShapeValue) {
             setDest(Dest::Picture);
             picture = RtfPicture{};
+            pictureCrop = QMargins();
             nibble = -1;
         } else {
             setDest(Dest::Skip);
@@ -96,6 +143,10 @@ void RtfReader::Private::pictureWord(const WordEntry* entry, State& s, Dest dest
     case Cw::PicHGoal: if (dest == Dest::Picture) picture.goalHeight = std::max(0, param); break;
     case Cw::PicScaleX: if (dest == Dest::Picture) picture.scaleX = std::clamp(param, 1, 10000); break;
     case Cw::PicScaleY: if (dest == Dest::Picture) picture.scaleY = std::clamp(param, 1, 10000); break;
+    case Cw::PicCropL: if (dest == Dest::Picture) pictureCrop.setLeft(std::clamp(param, 0, 32767)); break;
+    case Cw::PicCropR: if (dest == Dest::Picture) pictureCrop.setRight(std::clamp(param, 0, 32767)); break;
+    case Cw::PicCropT: if (dest == Dest::Picture) pictureCrop.setTop(std::clamp(param, 0, 32767)); break;
+    case Cw::PicCropB: if (dest == Dest::Picture) pictureCrop.setBottom(std::clamp(param, 0, 32767)); break;
 
     // --- objects ---
     case Cw::ObjEmb: if (dest == Dest::Object) object.linked = false; break;
@@ -109,6 +160,8 @@ void RtfReader::Private::pictureWord(const WordEntry* entry, State& s, Dest dest
 
 void RtfReader::Private::finishPicture(const State& popped)
 {
+    cropBitmap(picture, pictureCrop);
+    pictureCrop = QMargins();
     if (popped.objectResult) {
         if (objectOpen && !objectHasPicture) {
             object.pictureFormat = picture.format;

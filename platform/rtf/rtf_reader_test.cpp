@@ -3,6 +3,9 @@
 #include "platform/rtf/ole1_stream.h"
 #include "platform/testsupport/test_paths.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -255,6 +258,49 @@ TEST(RtfReader, ReadsPicturesInHexAndBinary)
     EXPECT_EQ(b.pictures[1].displaySize(), QSize(50, 50));
     EXPECT_EQ(b.pictures[2].data, QByteArray("\x01}\x02", 3));
     EXPECT_EQ(b.pictures[2].displaySize(), QSize(96, 48));
+}
+
+TEST(RtfReader, CroppedBitmapsAreCutAsTheDocumentShowsThem)
+{
+    // 40 x 20 pixels shown at 600 x 300 twips: red on the left half, blue on the right.
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const auto rtf = [&](const char* words, const char* blip = "\\pngblip") {
+        return "{\\rtf1{\\pict" + QByteArray(blip) + "\\picw40\\pich20\\picwgoal600\\pichgoal300" + words + " " + png.toHex()
+            + "}\\par}";
+    };
+    const struct {
+        const char* what;
+        QByteArray rtf;
+        QSize pixels;
+        QSize shown;
+        QRgb first;
+    } cases[] = {
+        {"the left half cut away, as Word writes it", rtf("\\piccropl300"), QSize(20, 20), QSize(20, 20), qRgb(0, 0, 255)},
+        {"a quarter off each side, scaled to 200 percent",
+         rtf("\\piccropl150\\piccropr150\\piccropt75\\piccropb75\\picscalex200\\picscaley200"), QSize(20, 10), QSize(40, 20),
+         qRgb(255, 0, 0)},
+        {"no cut", rtf(""), QSize(40, 20), QSize(40, 20), qRgb(255, 0, 0)},
+        {"a cut outward is a margin, not a cut", rtf("\\piccropl-300"), QSize(40, 20), QSize(40, 20), qRgb(255, 0, 0)},
+        {"a metafile stays whole", rtf("\\piccropl300", "\\wmetafile8"), QSize(40, 20), QSize(40, 20), qRgb(255, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const RecordingBuilder b = readRtf(c.rtf);
+        ASSERT_EQ(b.pictures.size(), 1u) << c.what;
+        EXPECT_EQ(b.pictures[0].displaySize(), c.shown) << c.what;
+        const QImage read = QImage::fromData(b.pictures[0].data);
+        EXPECT_EQ(read.size(), c.pixels) << c.what;
+        if (!read.isNull()) {
+            EXPECT_EQ(read.pixel(0, 0), c.first) << c.what;
+        }
+    }
 }
 
 TEST(RtfReader, LongHexDataDecodesWhateverItsLinesAndCase)
