@@ -351,13 +351,7 @@ public:
         const ListStyle style = listStyleOf(list);
         int number = -1;
         if (m_mode == RVReaderStyleMode::rvrsAddIfNeeded) {
-            number = m_style.addListStyleIfNeeded(style);
-            // Two lists of the document stay two, however alike: the markers of a list style
-            // count on from each other.
-            if (std::find(m_listNumbers.begin(), m_listNumbers.end(), number) != m_listNumbers.end()) {
-                m_style.listStyles.append(style);
-                number = static_cast<int>(m_style.listStyles.size()) - 1;
-            }
+            number = m_style.addListStyleIfNeeded(style, m_listNumbers);
         } else {
             number = m_style.findListStyle(style);
         }
@@ -544,34 +538,47 @@ private:
         for (std::size_t r = 0; r < table.rows.size() && r < grid.rowCount(); ++r) {
             auto& row = table.rows[r];
             const auto& cells = formats[r].cells;
-            std::vector<RichTableCell> placed;
-            placed.reserve(row.size());
-            std::size_t next = 0;
-            for (const RtfTableGrid::Cell& g : grid.row(r)) {
-                const auto first = static_cast<std::size_t>(g.first);
-                if (first >= row.size())
-                    break;
-                RichTableCell cell = std::move(row[first]);
-                int left = first > 0 ? cells[g.first - 1].rightEdge : formats[r].left;
+            // The cell's looks and spans, its width from the edges of the format cells it joins.
+            auto place = [&](RichTableCell& cell, const RtfTableGrid::Cell& g) {
+                int left = g.first > 0 ? cells[g.first - 1].rightEdge : formats[r].left;
                 cell.width = 0;
                 for (int k = 0; k < g.count; ++k) {
                     const int right = cells[g.first + k].rightEdge;
                     cell.width += std::max(0, pixels(right - left));
                     left = right;
-                    const std::size_t joined = first + static_cast<std::size_t>(k);
-                    if (k > 0 && joined < row.size() && !isBlank(*row[joined].document))
-                        cell.document->insert(cell.document->itemCount(), row[joined].document->takeAll());
                 }
                 cell.colSpan = g.columnSpan;
                 cell.rowSpan = g.rowSpan;
                 cell.background = cells[g.first].shading;
                 cell.verticalAlignment = static_cast<RichCellAlignment>(cells[g.first].verticalAlignment);
-                placed.push_back(std::move(cell));
-                next = first + static_cast<std::size_t>(g.count);
+            };
+            if (grid.isPlain()) {
+                // Every cell stays where it is: most tables.
+                for (const RtfTableGrid::Cell& g : grid.row(r)) {
+                    if (static_cast<std::size_t>(g.first) >= row.size())
+                        break;
+                    place(row[static_cast<std::size_t>(g.first)], g);
+                }
+            } else {
+                std::vector<RichTableCell> placed;
+                placed.reserve(row.size());
+                std::size_t next = 0;
+                for (const RtfTableGrid::Cell& g : grid.row(r)) {
+                    const auto first = static_cast<std::size_t>(g.first);
+                    if (first >= row.size())
+                        break;
+                    RichTableCell cell = std::move(row[first]);
+                    place(cell, g);
+                    for (std::size_t joined = first + 1; joined < first + std::size_t(g.count) && joined < row.size(); ++joined)
+                        if (!isBlank(*row[joined].document))
+                            cell.document->insert(cell.document->itemCount(), row[joined].document->takeAll());
+                    placed.push_back(std::move(cell));
+                    next = first + static_cast<std::size_t>(g.count);
+                }
+                for (; next < row.size(); ++next)
+                    placed.push_back(std::move(row[next]));
+                row = std::move(placed);
             }
-            for (; next < row.size(); ++next)
-                placed.push_back(std::move(row[next]));
-            row = std::move(placed);
             // An exact height is taken as a least one: nothing of the content is cut off.
             if (formats[r].height != 0) {
                 table.rowHeights.resize(r + 1, 0);

@@ -2,46 +2,30 @@
 
 #include <algorithm>
 
-namespace {
-
-// The cells of a row as they join: a \clmgf cell with the \clmrg cells after it, every other
-// cell by itself. Gives (first, count) pairs.
-std::vector<std::pair<int, int>> joinedCells(const QList<RtfTableCell>& cells)
-{
-    std::vector<std::pair<int, int>> out;
-    const int n = static_cast<int>(cells.size());
-    for (int i = 0; i < n;) {
-        int j = i + 1;
-        if (cells[i].mergeFirst)
-            while (j < n && cells[j].merged)
-                ++j;
-        out.emplace_back(i, j - i);
-        i = j;
-    }
-    return out;
-}
-
-} // namespace
-
 RtfTableGrid::RtfTableGrid(const std::vector<RtfRowFormat>& rows)
 {
-    m_rows.resize(rows.size());
     if (rows.empty())
         return;
     m_left = rows.front().left;
 
-    std::vector<int> all;
+    std::size_t total = 0;
     const RtfRowFormat* widest = &rows.front();
     for (const RtfRowFormat& row : rows) {
         if (row.cells.size() > widest->cells.size())
             widest = &row;
-        for (const RtfTableCell& cell : row.cells)
-            all.push_back(cell.rightEdge);
+        total += static_cast<std::size_t>(row.cells.size());
     }
-    std::sort(all.begin(), all.end());
-    for (const int edge : all)
-        if (m_edges.empty() || edge - m_edges.back() >= kTolerance)
-            m_edges.push_back(edge);
+    m_edges.reserve(total);
+    for (const RtfRowFormat& row : rows)
+        for (const RtfTableCell& cell : row.cells)
+            m_edges.push_back(cell.rightEdge);
+    std::sort(m_edges.begin(), m_edges.end());
+    // Edges less than the tolerance after the last one kept are that one.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_edges.size(); ++i)
+        if (kept == 0 || m_edges[i] - m_edges[kept - 1] >= kTolerance)
+            m_edges[kept++] = m_edges[i];
+    m_edges.resize(kept);
     const bool byEdges = m_edges.size() <= std::max<std::size_t>(kMaxColumns, static_cast<std::size_t>(widest->cells.size()));
     if (!byEdges) {
         // One column per cell, as wide as the widest row's cells.
@@ -50,11 +34,20 @@ RtfTableGrid::RtfTableGrid(const std::vector<RtfRowFormat>& rows)
             m_edges.push_back(m_edges.empty() ? cell.rightEdge : std::max(cell.rightEdge, m_edges.back()));
     }
 
+    // A row's cells as they join: a \clmgf cell with the \clmrg cells after it, every other
+    // cell by itself; each over the columns up to its last cell's edge.
+    m_cells.reserve(total);
+    m_rowStart.reserve(rows.size() + 1);
     int columns = static_cast<int>(m_edges.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const QList<RtfTableCell>& cells = rows[r].cells;
+    for (const RtfRowFormat& row : rows) {
+        const QList<RtfTableCell>& cells = row.cells;
+        const int n = static_cast<int>(cells.size());
         int lastColumn = -1;
-        for (const auto& [first, count] : joinedCells(cells)) {
+        for (int first = 0; first < n;) {
+            int count = 1;
+            if (cells[first].mergeFirst)
+                while (first + count < n && cells[first + count].merged)
+                    ++count;
             int end = lastColumn + count;
             if (byEdges) {
                 const int edge = cells[first + count - 1].rightEdge;
@@ -66,9 +59,12 @@ RtfTableGrid::RtfTableGrid(const std::vector<RtfRowFormat>& rows)
             cell.count = count;
             cell.column = lastColumn + 1;
             cell.columnSpan = end - lastColumn;
-            m_rows[r].push_back(cell);
+            m_plain = m_plain && count == 1 && cell.column == first && cell.columnSpan == 1;
+            m_cells.push_back(cell);
             lastColumn = end;
+            first += count;
         }
+        m_rowStart.push_back(m_cells.size());
         columns = std::max(columns, lastColumn + 1);
     }
     while (static_cast<int>(m_edges.size()) < columns)
@@ -76,18 +72,19 @@ RtfTableGrid::RtfTableGrid(const std::vector<RtfRowFormat>& rows)
 
     // Cells merged down cover the cells below them that continue the merge at their column.
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (Cell& cell : m_rows[r]) {
+        for (std::size_t i = m_rowStart[r]; i < m_rowStart[r + 1]; ++i) {
+            Cell& cell = m_cells[i];
             if (cell.covered || !rows[r].cells[cell.first].verticalMergeFirst)
                 continue;
             for (std::size_t k = r + 1; k < rows.size(); ++k) {
-                auto& below = m_rows[k];
-                const auto at = std::lower_bound(below.begin(), below.end(), cell.column,
-                                                 [](const Cell& c, int column) { return c.column < column; });
-                if (at == below.end() || at->column != cell.column || at->covered
-                    || !rows[k].cells[at->first].verticalMerged)
+                const auto begin = m_cells.begin() + static_cast<std::ptrdiff_t>(m_rowStart[k]);
+                const auto end = m_cells.begin() + static_cast<std::ptrdiff_t>(m_rowStart[k + 1]);
+                const auto at = std::lower_bound(begin, end, cell.column, [](const Cell& c, int column) { return c.column < column; });
+                if (at == end || at->column != cell.column || at->covered || !rows[k].cells[at->first].verticalMerged)
                     break;
                 at->covered = true;
                 ++cell.rowSpan;
+                m_plain = false;
             }
         }
     }

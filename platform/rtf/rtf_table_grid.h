@@ -2,6 +2,7 @@
 
 #include "platform/rtf/rtf_builder.h"
 
+#include <span>
 #include <vector>
 
 // Where the cells of a table's rows stand in one grid of columns. RTF gives each row its own
@@ -34,15 +35,25 @@ public:
 
     int columns() const { return static_cast<int>(m_edges.size()); }
     // The cells of row r in their order; a row whose format defines no cells has none.
-    const std::vector<Cell>& row(std::size_t r) const { return m_rows[r]; }
-    std::size_t rowCount() const { return m_rows.size(); }
+    std::span<const Cell> row(std::size_t r) const
+    {
+        return std::span<const Cell>(m_cells).subspan(m_rowStart[r], m_rowStart[r + 1] - m_rowStart[r]);
+    }
+    std::size_t rowCount() const { return m_rowStart.size() - 1; }
+    // Whether every cell is a format cell of its own, one column wide and one row high, at the
+    // column of its number: the rows need no cell placed anew.
+    bool isPlain() const { return m_plain; }
     // Right edge of a column, twips from the table's left (the first row's \trleft).
     int rightEdge(int column) const { return m_edges[static_cast<std::size_t>(column)]; }
     // Width of columns column .. column + span - 1, twips, at least 0.
     int width(int column, int span) const;
 
 private:
+    // The cells of all rows one after the other, row r's from m_rowStart[r] (one table is
+    // read at a time, and most are small: one allocation for all their cells).
     std::vector<int> m_edges;
-    std::vector<std::vector<Cell>> m_rows;
+    std::vector<Cell> m_cells;
+    std::vector<std::size_t> m_rowStart{0};
     int m_left = 0;
+    bool m_plain = true;
 };
