@@ -179,7 +179,11 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
         frame.setBottomMargin(m_spaceAfter);
         m_document->rootFrame()->setFrameFormat(frame);
     }
-    if (para.lineSpacing != 100 && para.lineSpacing > 0)
+    if (para.lineHeight > 0)
+        block.setLineHeight(std::min(para.lineHeight, 1000), QTextBlockFormat::MinimumHeight);
+    else if (para.lineHeight < 0)
+        block.setLineHeight(std::min(-para.lineHeight, 1000), QTextBlockFormat::FixedHeight);
+    else if (para.lineSpacing != 100 && para.lineSpacing > 0)
         block.setLineHeight(std::clamp(para.lineSpacing, 50, 1000), QTextBlockFormat::ProportionalHeight);
     if (para.background.isValid())
         block.setBackground(para.background);

@@ -107,3 +107,37 @@ TEST(RichViewParagraphSpacing, SpaceBeforeAndAfterSurroundTheText)
         EXPECT_EQ(top, plainTop + c.spaceBefore) << c.what;
     }
 }
+
+// A line height in pixels: at least so high leaves taller lines be, exactly so high holds every
+// line to it. Two lines (a line break) in 10-point text, whose natural line is about 16 pixels.
+TEST(RichViewParagraphSpacing, ALineHeightInPixelsSetsTheLines)
+{
+    const struct {
+        const char* what;
+        int lineHeight;
+        int expectedHeight;
+    } cases[] = {
+        {"at least 37", 37, 74},
+        {"at least 2: the natural lines", 2, -1},
+        {"exactly 10", -10, 20},
+    };
+    RichViewPictureCache pictures;
+    auto heightOf = [&](int lineHeight) {
+        RVStyle style;
+        ParaStyle para;
+        para.lineHeight = lineHeight;
+        style.paraStyles.append(para);
+        RichDocument document;
+        RichItem first = rvtest::text(QStringLiteral("eins"), 0, true);
+        first.paraNo = 1;
+        RichItem second = rvtest::text(QStringLiteral("zwei"), 0, false);
+        second.paraNo = 1;
+        second.lineBreak = true;
+        document.append(std::move(first));
+        document.append(std::move(second));
+        return RichViewParagraph({document, style, pictures}, 0, document.itemCount(), 800).height();
+    };
+    const int natural = heightOf(0);
+    for (const auto& c : cases)
+        EXPECT_EQ(heightOf(c.lineHeight), c.expectedHeight < 0 ? natural : c.expectedHeight) << c.what;
+}
