@@ -351,13 +351,7 @@ public:
         const ListStyle style = listStyleOf(list);
         int number = -1;
         if (m_mode == RVReaderStyleMode::rvrsAddIfNeeded) {
-            number = m_style.addListStyleIfNeeded(style);
-            // Two lists of the document stay two, however alike: the markers of a list style
-            // count on from each other.
-            if (std::find(m_listNumbers.begin(), m_listNumbers.end(), number) != m_listNumbers.end()) {
-                m_style.listStyles.append(style);
-                number = static_cast<int>(m_style.listStyles.size()) - 1;
-            }
+            number = m_style.addListStyleIfNeeded(style, m_listNumbers);
         } else {
             number = m_style.findListStyle(style);
         }

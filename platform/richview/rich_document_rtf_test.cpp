@@ -284,5 +284,9 @@ TEST(RichDocumentRtf, ListsFromTheSourceEditorNumberAndLookAsTheDocumentDoes)
             if (document.item(i).styleNo == rvsListMarker)
                 labels << listMarkerText(document, style, i);
         EXPECT_EQ(labels, c.labels) << c.what;
+        // Read again into the same sheet, as a second preparation does: the same styles serve.
+        const qsizetype styles = style.listStyles.size();
+        rtfToRichDocument(RtfTextDocumentWriter::write(source), style);
+        EXPECT_EQ(style.listStyles.size(), styles) << c.what;
     }
 }

@@ -2,7 +2,6 @@
 
 #include "platform/richview/rich_view_editor_private.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -33,14 +32,7 @@ void StyleMerger::apply(RichItem& item)
     });
     if (item.styleNo == rvsListMarker && item.listNo >= 0)
         item.listNo = map(item.listNo, m_list, m_from.listStyles, [&](const ListStyle& s) {
-            // Two lists of the fragment stay two, however alike: the markers of a list style
-            // count on from each other.
-            int number = m_to.addListStyleIfNeeded(s);
-            if (std::find(m_list.begin(), m_list.end(), number) != m_list.end()) {
-                m_to.listStyles.append(s);
-                number = static_cast<int>(m_to.listStyles.size()) - 1;
-            }
-            return number;
+            return m_to.addListStyleIfNeeded(s, m_list); // two lists of the fragment stay two
         });
     if (item.table) {
         for (auto& row : item.table->rows) {

@@ -598,8 +598,13 @@ TEST_F(ClipboardTest, TwoListsAlikeStayTwoListsAndOneListReusesItsLikeness)
     EXPECT_NE(doc.item(0).listNo, doc.item(5).listNo);
     EXPECT_EQ(listMarkerText(doc, targetStyle, 5), QStringLiteral("1."));
 
-    // One list into a sheet that has its like: the like is taken, as for any other style.
+    // One list into a sheet that has its like: the like is taken, as for any other style; and
+    // the two lists again take the two styles they took before.
     editor.selectRange(5, 0, 6, 999);
+    editor.copy();
+    target.paste();
+    EXPECT_EQ(targetStyle.listStyles.size(), 2);
+    editor.selectRange(0, 0, 6, 999);
     editor.copy();
     target.paste();
     EXPECT_EQ(targetStyle.listStyles.size(), 2);

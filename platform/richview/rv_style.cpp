@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 bool TextStyle::isEqual(const TextStyle& other) const
 {
     // Name and Standard are labels, not looks: two styles that differ only there are one style.
@@ -99,3 +101,13 @@ int RVStyle::findListStyle(const ListStyle& style) const { return findEqual(list
 int RVStyle::addTextStyleIfNeeded(const TextStyle& style) { return addIfNeeded(textStyles, style); }
 int RVStyle::addParaStyleIfNeeded(const ParaStyle& style) { return addIfNeeded(paraStyles, style); }
 int RVStyle::addListStyleIfNeeded(const ListStyle& style) { return addIfNeeded(listStyles, style); }
+
+int RVStyle::addListStyleIfNeeded(const ListStyle& style, const std::vector<int>& taken)
+{
+    for (int i = 0; i < listStyles.size(); ++i) {
+        if (listStyles[i].isEqual(style) && std::find(taken.begin(), taken.end(), i) == taken.end())
+            return i;
+    }
+    listStyles.append(style);
+    return int(listStyles.size()) - 1;
+}

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 // The style sheet of a rich document editor: numbered text styles, paragraph styles and list
 // styles, and the picture drawn in place of one that cannot be shown. Editors refer to a style
 // sheet they do not own (RS, RSL, RSR are components of their windows).
@@ -143,6 +145,10 @@ public:
     int addTextStyleIfNeeded(const TextStyle& style);
     int addParaStyleIfNeeded(const ParaStyle& style);
     int addListStyleIfNeeded(const ListStyle& style);
+    // The same for one of several lists read or pasted together, which stay apart however alike
+    // (the markers of one list style count on from each other): an equal style that none of
+    // `taken` is, else a copy appended.
+    int addListStyleIfNeeded(const ListStyle& style, const std::vector<int>& taken);
 
     // The 32 x 32 picture drawn in place of a picture that cannot be displayed.
     const QImage& invalidPicture() const { return m_invalidPicture; }
