@@ -414,7 +414,7 @@ void RtfTextDocumentBuilder::dropContextualSpacing(const RtfParaFormat& format)
     const QTextBlock block = m_cursor.block();
     const QTextBlock previous = block.previous();
     if ((format.contextualSpacing || m_previousParagraph.contextual) && previous.isValid()
-        && previous.blockNumber() == m_previousParagraph.blockNumber && format.tableLevel == 0
+        && previous == m_previousParagraph.block && format.tableLevel == 0
         && m_previousParagraph.tableLevel == 0 && format.styleName == m_previousParagraph.styleName) {
         if (m_previousParagraph.contextual && previous.blockFormat().bottomMargin() != 0) {
             QTextBlockFormat f = previous.blockFormat();
@@ -427,7 +427,7 @@ void RtfTextDocumentBuilder::dropContextualSpacing(const RtfParaFormat& format)
             m_cursor.setBlockFormat(f);
         }
     }
-    m_previousParagraph = {block.blockNumber(), format.tableLevel, format.contextualSpacing, format.styleName};
+    m_previousParagraph = {block, format.tableLevel, format.contextualSpacing, format.styleName};
 }
 
 QImage RtfTextDocumentBuilder::drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const

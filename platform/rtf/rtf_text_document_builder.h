@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
@@ -149,7 +150,7 @@ private:
     bool m_blockHasLastFormat = false;
     // The paragraph that ended last, for the space between paragraphs of the same style.
     struct EndedParagraph {
-        int blockNumber = -1;
+        QTextBlock block;
         int tableLevel = 0;
         bool contextual = false;
         QString styleName;
