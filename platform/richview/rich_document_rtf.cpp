@@ -81,6 +81,8 @@ ParaStyle paraStyleOf(const RtfParaFormat& p)
     s.spaceAfter = pixels(p.spaceAfter);
     if (p.lineSpacingMultiple && p.lineSpacing > 0)
         s.lineSpacing = p.lineSpacing * 100 / 240;
+    else if (!p.lineSpacingMultiple && p.lineSpacing != 0)
+        s.lineHeight = p.lineSpacing > 0 ? std::max(1, pixels(p.lineSpacing)) : -std::max(1, pixels(-p.lineSpacing));
     s.keepLinesTogether = p.keepTogether;
     s.keepWithNext = p.keepWithNext;
     const RtfBorder* sides[] = {&p.borderLeft, &p.borderTop, &p.borderRight, &p.borderBottom};

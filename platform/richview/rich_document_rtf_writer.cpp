@@ -156,7 +156,10 @@ void RichDocumentWriter::writeParagraphStart(int paraNo, int level, const RichIt
             m_out.word("sb", twips(p.spaceBefore));
         if (p.spaceAfter)
             m_out.word("sa", twips(p.spaceAfter));
-        if (p.lineSpacing != 100 && p.lineSpacing > 0) {
+        if (p.lineHeight != 0) {
+            m_out.word("sl", p.lineHeight > 0 ? twips(p.lineHeight) : -twips(-p.lineHeight));
+            m_out.word("slmult", 0);
+        } else if (p.lineSpacing != 100 && p.lineSpacing > 0) {
             m_out.word("sl", p.lineSpacing * 240 / 100);
             m_out.word("slmult", 1);
         }

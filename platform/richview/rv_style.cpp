@@ -32,7 +32,7 @@ bool ParaStyle::isEqual(const ParaStyle& other) const
     return alignment == other.alignment && firstIndent == other.firstIndent
         && leftIndent == other.leftIndent && rightIndent == other.rightIndent
         && spaceBefore == other.spaceBefore && spaceAfter == other.spaceAfter
-        && lineSpacing == other.lineSpacing && keepLinesTogether == other.keepLinesTogether
+        && lineSpacing == other.lineSpacing && lineHeight == other.lineHeight && keepLinesTogether == other.keepLinesTogether
         && keepWithNext == other.keepWithNext && border == other.border
         && background == other.background && options == other.options && tabs == other.tabs;
 }

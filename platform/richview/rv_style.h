@@ -97,6 +97,7 @@ struct ParaStyle {
     int spaceBefore = 0;
     int spaceAfter = 0;
     int lineSpacing = 100; // percent
+    int lineHeight = 0;    // pixels, in place of lineSpacing: > 0 at least, < 0 exactly so high
     bool keepLinesTogether = false;
     bool keepWithNext = false;
     RVBorder border;

@@ -187,6 +187,13 @@ ParaStyle readParaStyle(Source& outer)
             p.tabs.append(t);
         }
     }
+    // A line height in pixels follows only in a style that has one.
+    if (s.remaining() > 0) {
+        const int height = s.i32();
+        if (height < -100000 || height > 100000)
+            s.fail(QStringLiteral("ungültige Zeilenhöhe"));
+        p.lineHeight = height;
+    }
     return p; // later versions may append fields: the rest of the block is skipped
 }
 

@@ -192,8 +192,9 @@ template <typename S> void writeParaStyle(S& s, const ParaStyle& p)
     s.u32(p.border.sides);
     s.color(p.background);
     s.u32(p.options);
-    // Appended only when there are any, so that a style without them keeps its bytes.
-    if (!p.tabs.isEmpty()) {
+    // Appended only when there are any, so that a style without them keeps its bytes; a line
+    // height in pixels comes after the stops (a count of 0 when there are none).
+    if (!p.tabs.isEmpty() || p.lineHeight != 0) {
         s.count(p.tabs.size());
         for (const RVTabStop& t : p.tabs) {
             s.i32(t.position);
@@ -201,6 +202,8 @@ template <typename S> void writeParaStyle(S& s, const ParaStyle& p)
             s.u8(std::uint8_t(t.leader));
         }
     }
+    if (p.lineHeight != 0)
+        s.i32(p.lineHeight);
     s.end(at);
 }
 

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -174,9 +175,21 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
     block.setLeftMargin(std::clamp(para.leftIndent, 0, m_wrapWidth / 2));
     block.setRightMargin(std::clamp(para.rightIndent, 0, m_wrapWidth / 2));
     block.setTextIndent(std::clamp(para.firstIndent, -para.leftIndent, m_wrapWidth / 2));
-    block.setTopMargin(std::clamp(para.spaceBefore, 0, 1000));
-    block.setBottomMargin(std::clamp(para.spaceAfter, 0, 1000));
-    if (para.lineSpacing != 100 && para.lineSpacing > 0)
+    // The paragraph is the only block of its layout, whose first block gets no top margin and
+    // whose last no bottom margin: the space before and after are the frame's margins instead.
+    m_spaceBefore = std::clamp(para.spaceBefore, 0, 1000);
+    m_spaceAfter = std::clamp(para.spaceAfter, 0, 1000);
+    if (m_spaceBefore != 0 || m_spaceAfter != 0) {
+        QTextFrameFormat frame = m_document->rootFrame()->frameFormat();
+        frame.setTopMargin(m_spaceBefore);
+        frame.setBottomMargin(m_spaceAfter);
+        m_document->rootFrame()->setFrameFormat(frame);
+    }
+    if (para.lineHeight > 0)
+        block.setLineHeight(std::min(para.lineHeight, 1000), QTextBlockFormat::MinimumHeight);
+    else if (para.lineHeight < 0)
+        block.setLineHeight(std::min(-para.lineHeight, 1000), QTextBlockFormat::FixedHeight);
+    else if (para.lineSpacing != 100 && para.lineSpacing > 0)
         block.setLineHeight(std::clamp(para.lineSpacing, 50, 1000), QTextBlockFormat::ProportionalHeight);
     if (para.background.isValid())
         block.setBackground(para.background);
@@ -528,7 +541,8 @@ void RichViewParagraph::draw(QPainter& painter, const QPointF& topLeft, int sele
     }
     if (m_border.style != 0 && m_border.width > 0 && m_border.sides != 0) {
         painter.setPen(QPen(QColor::fromRgba(m_border.color), m_border.width));
-        const QRectF r(0, 0, m_wrapWidth, m_height);
+        // Around the text: the space before and after lie outside the border.
+        const QRectF r(0, m_spaceBefore, m_wrapWidth, std::max(0, m_height - m_spaceBefore - m_spaceAfter));
         if (m_border.sides & 1)
             painter.drawLine(r.topLeft(), r.bottomLeft());
         if (m_border.sides & 2)

@@ -106,6 +106,8 @@ private:
     int m_height = 0;
     int m_naturalWidth = 0;
     int m_wrapWidth = 0;
+    int m_spaceBefore = 0; // pixels above the first line
+    int m_spaceAfter = 0;  // pixels below the last line
     struct Border {
         int style = 0;
         int width = 0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 RichItem tabItem()
@@ -67,4 +69,75 @@ TEST(RichViewParagraphTabs, TextAfterATabStandsAtTheParagraphsStops)
         const int x = int(std::lround(paragraph.cursorRect(paragraph.position(c.item * 2, c.offset + 1)).x()));
         EXPECT_NEAR(x, c.expectedX, 1) << c.what;
     }
+}
+
+// A paragraph stands alone in its layout: the space before and after it must still be there,
+// above its first line and below its last, as in the source editor.
+TEST(RichViewParagraphSpacing, SpaceBeforeAndAfterSurroundTheText)
+{
+    struct Case {
+        const char* what;
+        int spaceBefore;
+        int spaceAfter;
+    } const cases[] = {
+        {"none", 0, 0},
+        {"before only", 20, 0},
+        {"after only", 0, 30},
+        {"both", 11, 23},
+    };
+    RichViewPictureCache pictures;
+    auto layOut = [&](int before, int after) {
+        RVStyle style;
+        ParaStyle para;
+        para.spaceBefore = before;
+        para.spaceAfter = after;
+        style.paraStyles.append(para);
+        RichDocument document;
+        RichItem text = rvtest::text(QStringLiteral("Absatz"), 0, true);
+        text.paraNo = 1;
+        document.append(std::move(text));
+        auto paragraph = std::make_unique<RichViewParagraph>(RichViewParagraph::Context{document, style, pictures}, 0,
+                                                             document.itemCount(), 800);
+        return std::pair{paragraph->height(), int(std::lround(paragraph->cursorRect(0).y()))};
+    };
+    const auto [plainHeight, plainTop] = layOut(0, 0);
+    for (const Case& c : cases) {
+        const auto [height, top] = layOut(c.spaceBefore, c.spaceAfter);
+        EXPECT_EQ(height, plainHeight + c.spaceBefore + c.spaceAfter) << c.what;
+        EXPECT_EQ(top, plainTop + c.spaceBefore) << c.what;
+    }
+}
+
+// A line height in pixels: at least so high leaves taller lines be, exactly so high holds every
+// line to it. Two lines (a line break) in 10-point text, whose natural line is about 16 pixels.
+TEST(RichViewParagraphSpacing, ALineHeightInPixelsSetsTheLines)
+{
+    const struct {
+        const char* what;
+        int lineHeight;
+        int expectedHeight;
+    } cases[] = {
+        {"at least 37", 37, 74},
+        {"at least 2: the natural lines", 2, -1},
+        {"exactly 10", -10, 20},
+    };
+    RichViewPictureCache pictures;
+    auto heightOf = [&](int lineHeight) {
+        RVStyle style;
+        ParaStyle para;
+        para.lineHeight = lineHeight;
+        style.paraStyles.append(para);
+        RichDocument document;
+        RichItem first = rvtest::text(QStringLiteral("eins"), 0, true);
+        first.paraNo = 1;
+        RichItem second = rvtest::text(QStringLiteral("zwei"), 0, false);
+        second.paraNo = 1;
+        second.lineBreak = true;
+        document.append(std::move(first));
+        document.append(std::move(second));
+        return RichViewParagraph({document, style, pictures}, 0, document.itemCount(), 800).height();
+    };
+    const int natural = heightOf(0);
+    for (const auto& c : cases)
+        EXPECT_EQ(heightOf(c.lineHeight), c.expectedHeight < 0 ? natural : c.expectedHeight) << c.what;
 }
