@@ -4,6 +4,7 @@
 #include "app/tform2.h"
 #include "help/qoba_help_unit.h"
 #include "olecontainer/tolecontainer.h"
+#include "platform/richview/widget/rich_view_edit.h"
 #include "platform/system/time_zone.h"
 #include "platform/ui/date_time.h"
 #include "platform/ui/qt_application.h"
@@ -19,6 +20,8 @@ Application::Application(Ui& ui, const Clock& clock)
     // A verb a user starts on an object container fails without a server; the message goes
     // to the default error handling.
     TOleContainer::setErrorHandler([&ui](const QString& message) { ui.showError(message); });
+    // So does a paste the working document refuses.
+    RichViewEdit::setErrorHandler([&ui](const QString& message) { ui.showError(message); });
     // Created first, Form1 is the main window: closing it ends the message loop, as Form2 is
     // never visible.
     m_form1 = std::make_unique<TForm1>(ui, clock);
@@ -33,6 +36,7 @@ Application::~Application()
     m_form2.reset();
     m_form1.reset();
     TOleContainer::setErrorHandler({});
+    RichViewEdit::setErrorHandler({});
 }
 
 // Outside any namespace, as the resource's initialiser is declared there; in a static library

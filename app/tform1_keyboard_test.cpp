@@ -5,12 +5,15 @@
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,31 @@ TEST_F(ShownMainWindow, TabTypesATabAndCtrlTabWalksTheTabOrder)
     QTest::keyClick(form.RE, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(form.Editor->hasFocus());
     EXPECT_EQ(form.Editor->toPlainText(), QStringLiteral("\t"));
+}
+
+TEST_F(ShownMainWindow, APasteOfDamagedDataIsReportedByTheDefaultErrorHandling)
+{
+    TForm1& form = this->form();
+    auto* damaged = new QMimeData;
+    damaged->setData(QString::fromLatin1(kRichViewMime), QByteArray("not a document"));
+    QGuiApplication::clipboard()->setMimeData(damaged);
+    // A box of its own would wait for the user: close it and keep its caption.
+    QStringList ownBoxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&ownBoxes] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            ownBoxes << box->windowTitle();
+            box->close();
+        }
+    });
+    closer.start(50);
+    const int itemsBefore = form.RE->itemCount();
+    form.RE->setFocus();
+    QTest::keyClick(form.RE, Qt::Key_V, Qt::ControlModifier);
+    closer.stop();
+    EXPECT_TRUE(ownBoxes.isEmpty()) << ownBoxes.join(u',').toStdString();
+    EXPECT_EQ(errors().size(), 1) << m_ui.log.join(u'\n').toStdString();
+    EXPECT_EQ(form.RE->itemCount(), itemsBefore) << "the document stays as it was";
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 namespace {
 
 // A new help window stands beside the window that asked for it, as far as the screen allows, so
-// that both stay readable.
+// that both stay readable; it lies wholly on the caller's screen, its frame included, and is
+// made smaller where the screen is smaller. It is not shown yet and has no frame of its own: the
+// caller's frame, drawn by the same window manager, stands for it.
 void placeBeside(ChmHelpWindow* window, htmlhelp::WindowHandle caller)
 {
     const QWidget* owner = caller ? QWidget::find(static_cast<WId>(caller)) : nullptr;
@@ -22,10 +24,15 @@ void placeBeside(ChmHelpWindow* window, htmlhelp::WindowHandle caller)
     const QScreen* screen = owner->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerClient = owner->geometry();
+    const QSize frame(ownerFrame.width() - ownerClient.width(), ownerFrame.height() - ownerClient.height());
     QPoint topLeft(ownerFrame.right() + 1, ownerFrame.top());
     if (available.isValid()) {
-        topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - window->width())));
-        topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - window->height())));
+        const QSize fits = available.size() - frame;
+        window->resize(window->size().boundedTo(fits.expandedTo(window->minimumSizeHint())));
+        const QSize outer = window->size() + frame;
+        topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - outer.width())));
+        topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - outer.height())));
     }
     window->move(topLeft);
 }

@@ -203,6 +203,23 @@ TEST_F(ChmHtmlHelpTest, ANewWindowStandsBesideTheCaller)
     EXPECT_EQ(help.top(), caller.frameGeometry().top());
 }
 
+// A caller at the right edge leaves no room beside it: the window, frame and all, moves left
+// and shrinks until it lies wholly on the caller's screen.
+TEST_F(ChmHtmlHelpTest, ANewWindowLiesWhollyOnTheCallersScreen)
+{
+    QWidget caller;
+    const QRect screen = caller.screen()->availableGeometry();
+    caller.setGeometry(screen.right() - 250, screen.top() + 60, 200, 150);
+    caller.show();
+    m_help->htmlHelp(caller.winId(), m_chm + "::/start.htm", htmlhelp::HH_DISPLAY_TOPIC, quintptr(0));
+    ASSERT_NE(onlyWindow(), nullptr);
+    QCoreApplication::processEvents();
+    const QRect help = onlyWindow()->frameGeometry();
+    EXPECT_TRUE(screen.contains(help)) << "help " << help.x() << ',' << help.y() << ' ' << help.width() << 'x'
+                                       << help.height() << " on " << screen.width() << 'x' << screen.height();
+    EXPECT_EQ(help.top(), caller.frameGeometry().top());
+}
+
 TEST_F(ChmHtmlHelpTest, AWindowTheUserClosedIsNotReused)
 {
     m_help->htmlHelp(0, m_chm + "::/start.htm", htmlhelp::HH_DISPLAY_TOPIC, quintptr(0));

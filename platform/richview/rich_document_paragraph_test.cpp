@@ -7,6 +7,7 @@
 #include "platform/rtf/rtf_text_document_builder.h"
 #include "platform/rtf/rtf_text_document_events.h"
 #include "platform/rtf/rtf_text_document_writer.h"
+#include "platform/testsupport/test_paths.h"
 
 #include <QTextDocument>
 
@@ -119,4 +120,30 @@ TEST(RichDocumentParagraphs, AStyleWithoutALineHeightKeepsItsOwnFormatBytes)
     EXPECT_EQ(high.size(), plain.size() + 8);
     EXPECT_EQ(RvfReader::read(high, kDefaultRVFOptions).style.paraStyles[1].lineHeight, 37);
     EXPECT_EQ(RvfReader::read(plain, kDefaultRVFOptions).style.paraStyles[1].lineHeight, 0);
+}
+
+TEST(RichDocumentParagraphs, NoSpaceBetweenParagraphsOfAStyleThatAsksSo)
+{
+    // Made by LibreOffice from paragraphs.fodt, as it writes RTF and as a Word document opened
+    // through it comes: the three list items stand one under the other, the last one keeps
+    // its space towards the next paragraph of another style.
+    const char* const expected = "aufgabe=1 13|Einleitung mit Abstand danach 13|- erster Punkt 0|- zweiter Punkt 0|"
+                                 "- dritter Punkt 13|Nach der Liste 13|l\u00f6sung=1 13|Ende 13";
+    for (const char* name : {"lo_paragraphs.rtf", "lo_paragraphs_word.rtf"}) {
+        const QByteArray rtf =
+            testpaths::readAll(testpaths::sourceDir() + QStringLiteral("/platform/rtf/testdata/") + QString::fromLatin1(name));
+        ASSERT_FALSE(rtf.isEmpty()) << name;
+        // The source editor applies the rule, so the roads from it carry it.
+        for (const Road* road : {&kRoads[1], &kRoads[2]}) {
+            RVStyle style;
+            const RichDocument document = road->read(rtf, style);
+            QStringList paragraphs;
+            for (int i = 0; i < document.itemCount(); ++i) {
+                const RichItem& item = document.item(i);
+                if (item.paragraphStart && item.isText() && !item.text.isEmpty())
+                    paragraphs << item.text + u' ' + QString::number(style.paraStyles.value(item.paraNo).spaceAfter);
+            }
+            EXPECT_EQ(paragraphs.join(u'|').toStdString(), QString::fromUtf8(expected).toStdString()) << name << ", " << road->name;
+        }
+    }
 }

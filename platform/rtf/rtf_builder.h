@@ -79,6 +79,7 @@ struct RtfParaFormat {
     bool keepTogether = false;
     bool keepWithNext = false;
     bool pageBreakBefore = false;
+    bool contextualSpacing = false; // \contextualspace: no space to a neighbour of the same style
     RtfBorder borderLeft, borderTop, borderRight, borderBottom;
     QColor shading;            // invalid: none
     int listIndex = -1;        // index of a list given to RtfBuilder::listDefined, -1: none

@@ -379,6 +379,7 @@ void RtfReader::Private::controlWord(std::string_view word, bool hasParam, int p
     case Cw::TlUl: s.tab.leader = RtfTabLeader::Underline; break;
     case Cw::TlTh: s.tab.leader = RtfTabLeader::ThickLine; break;
     case Cw::TlEq: s.tab.leader = RtfTabLeader::Equal; break;
+    case Cw::ContextualSpace: s.para.contextualSpacing = on; break;
 
     // --- breaks and special characters ---
     case Cw::Par:

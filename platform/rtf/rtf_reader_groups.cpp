@@ -79,7 +79,7 @@ const std::vector<WordEntry>& wordTable()
             {"trbrdrl", Cw::TrBrdr}, {"trbrdrr", Cw::TrBrdr}, {"trbrdrh", Cw::TrBrdr},
             {"trbrdrv", Cw::TrBrdr}, {"tx", Cw::Tx}, {"tb", Cw::Tb}, {"tqr", Cw::TqR}, {"tqc", Cw::TqC},
             {"tqdec", Cw::TqDec}, {"tldot", Cw::TlDot}, {"tlmdot", Cw::TlDot}, {"tlhyph", Cw::TlHyph},
-            {"tlul", Cw::TlUl}, {"tlth", Cw::TlTh}, {"tleq", Cw::TlEq},
+            {"tlul", Cw::TlUl}, {"tlth", Cw::TlTh}, {"tleq", Cw::TlEq}, {"contextualspace", Cw::ContextualSpace},
             // tables
             {"trowd", Cw::TRowD}, {"cellx", Cw::CellX}, {"cell", Cw::Cell}, {"row", Cw::Row},
             {"nestcell", Cw::NestCell}, {"nestrow", Cw::NestRow}, {"trleft", Cw::TrLeft},

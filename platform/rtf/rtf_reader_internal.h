@@ -69,7 +69,7 @@ enum class Cw : unsigned char {
     Pard, S, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Keep, KeepN, PageBb, InTbl, Itap, Ls,
     Ilvl, BrdrT, BrdrB, BrdrL, BrdrR, Box, BrdrS, BrdrTh, BrdrDb, BrdrDot, BrdrDash, BrdrNone,
     BrdrW, BrdrCf, BrSp, CbPat, ClBrdr, TrBrdr, Tx, Tb, TqR, TqC, TqDec, TlDot, TlHyph, TlUl, TlTh,
-    TlEq,
+    TlEq, ContextualSpace,
     Par, Sect, Page, Line, Tab, Char, Chftn,
     // rtf_reader_fields.cpp
     Field, FldInst, FldRslt,

@@ -397,12 +397,37 @@ void RtfTextDocumentBuilder::paragraphEnd(const RtfParaFormat& format, bool page
         m_cursor.setBlockFormat(cachedBlockFormat(format));
     }
     m_blockHasLastFormat = false;
+    dropContextualSpacing(format);
     if (format.listIndex >= 0) {
         if (QTextList* list = m_lists.listFor(m_cursor, format.listIndex, format.listLevel, shownNumber))
             list->add(m_cursor.block());
     }
     m_needBlock = true;
     m_blockHasContent = false;
+}
+
+void RtfTextDocumentBuilder::dropContextualSpacing(const RtfParaFormat& format)
+{
+    // A paragraph with \contextualspace has no space towards a neighbour of the same style, as
+    // Word and LibreOffice show it (list items one under the other); the neighbour's own space
+    // stays unless it says the same. The source editor has no such rule: the margins go.
+    const QTextBlock block = m_cursor.block();
+    const QTextBlock previous = block.previous();
+    if ((format.contextualSpacing || m_previousParagraph.contextual) && previous.isValid()
+        && previous.blockNumber() == m_previousParagraph.blockNumber && format.tableLevel == 0
+        && m_previousParagraph.tableLevel == 0 && format.styleName == m_previousParagraph.styleName) {
+        if (m_previousParagraph.contextual && previous.blockFormat().bottomMargin() != 0) {
+            QTextBlockFormat f = previous.blockFormat();
+            f.setBottomMargin(0);
+            QTextCursor(previous).setBlockFormat(f);
+        }
+        if (format.contextualSpacing && block.blockFormat().topMargin() != 0) {
+            QTextBlockFormat f = block.blockFormat();
+            f.setTopMargin(0);
+            m_cursor.setBlockFormat(f);
+        }
+    }
+    m_previousParagraph = {block.blockNumber(), format.tableLevel, format.contextualSpacing, format.styleName};
 }
 
 QImage RtfTextDocumentBuilder::drawnPicture(const QByteArray& format, const QByteArray& data, QSize size) const

@@ -117,6 +117,7 @@ private:
     void ensureBlock();
     const QTextCharFormat& cachedFormat(const RtfCharFormat& format);
     const QTextBlockFormat& cachedBlockFormat(const RtfParaFormat& format);
+    void dropContextualSpacing(const RtfParaFormat& format);
     // Text, tabs and line breaks of one format in a row go into the document as one insert:
     // QTextDocument's cost is mostly per insert, and it joins the pieces into one fragment all
     // the same. Every other event flushes the run first.
@@ -146,6 +147,13 @@ private:
     // The cursor's block was made with m_lastBlockFormat: a paragraph that ends with the same
     // format needs no second setting of it.
     bool m_blockHasLastFormat = false;
+    // The paragraph that ended last, for the space between paragraphs of the same style.
+    struct EndedParagraph {
+        int blockNumber = -1;
+        int tableLevel = 0;
+        bool contextual = false;
+        QString styleName;
+    } m_previousParagraph;
     QString m_href;
     int m_linkDepth = 0;
     std::vector<Table> m_tables;

@@ -25,6 +25,8 @@ struct Ordered {
     RichViewCaret to;
 };
 
+std::function<void(const QString&)> g_errorHandler;
+
 bool before(RichViewCaret a, RichViewCaret b) { return a.item < b.item || (a.item == b.item && a.offset < b.offset); }
 
 Ordered ordered(const RVSelection& s)
@@ -424,13 +426,21 @@ bool RichViewEdit::handleMoveKey(QKeyEvent* event)
     }
 }
 
+void RichViewEdit::setErrorHandler(std::function<void(const QString&)> handler)
+{
+    g_errorHandler = std::move(handler);
+}
+
 void RichViewEdit::pasteSafely(const QMimeData* mime)
 {
     try {
         mime ? pasteMimeData(*mime) : paste();
     } catch (const PlatformError& error) {
         // Damaged clipboard data leaves the document as it was; the user hears why.
-        QMessageBox::warning(this, QApplication::applicationName(), error.message());
+        if (g_errorHandler)
+            g_errorHandler(error.message());
+        else
+            QMessageBox::warning(this, QApplication::applicationName(), error.message());
     }
     ensureCaretVisible();
 }

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class RichViewLayout;
@@ -31,6 +32,11 @@ public:
     RichViewCaret positionAt(const QPoint& viewportPoint) const;
     // Scrolls so that the caret is in view.
     void ensureCaretVisible();
+
+    // Application-wide handler for the message of a paste the editor refuses (damaged
+    // clipboard data); the program shows it through its default error handling. Without one
+    // the editor shows the message in a box of its own.
+    static void setErrorHandler(std::function<void(const QString&)> handler);
 
 signals:
     // After every change of the content (typing, paste, undo...).
