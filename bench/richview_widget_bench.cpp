@@ -105,7 +105,8 @@ int main(int argc, char** argv)
                     times[times.size() / 2], times.back());
     }
 
-    // 2b. Undo of one typed character (the editor reports the whole document changed).
+    // 2b. Undo of the characters typed above: typing in one go is one undo step, so this takes
+    // back all of them (the editor reports the whole document changed).
     {
         QElapsedTimer timer;
         timer.start();
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         edit.viewport()->repaint();
         const double undo = ms(timer);
-        report("undo of one typed character, repainted", undo, "ms", "< 16 ms", undo < 16);
+        report("undo of the typing above, repainted", undo, "ms", "< 16 ms", undo < 16);
     }
 
     // 3. Page by page down from the middle, each page painted.
