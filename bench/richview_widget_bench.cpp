@@ -1,6 +1,8 @@
 // Speed of the rich document editor's view on a long document under the offscreen platform:
 // the first paint, one typed character in the middle, and scrolling by pages.
 #include "bench/long_rich_document.h"
+#include "platform/richview/rich_document.h"
+#include "platform/richview/rv_style.h"
 #include "platform/richview/widget/rich_view_edit.h"
 #include "platform/richview/widget/rich_view_layout.h"
 #include "platform/richview/widget/rich_view_picture_cache.h"
@@ -103,7 +105,8 @@ int main(int argc, char** argv)
                     times[times.size() / 2], times.back());
     }
 
-    // 2b. Undo of one typed character (the editor reports the whole document changed).
+    // 2b. Undo of the characters typed above: typing in one go is one undo step, so this takes
+    // back all of them (the editor reports the whole document changed).
     {
         QElapsedTimer timer;
         timer.start();
@@ -112,7 +115,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         edit.viewport()->repaint();
         const double undo = ms(timer);
-        report("undo of one typed character, repainted", undo, "ms", "< 16 ms", undo < 16);
+        report("undo of the typing above, repainted", undo, "ms", "< 16 ms", undo < 16);
     }
 
     // 3. Page by page down from the middle, each page painted.
@@ -157,6 +160,42 @@ int main(int argc, char** argv)
         const int laidOut = layout.top(n);
         std::printf("  (estimated height of %d paragraphs %d px, laid out %d px: %+.1f %%; %.3f ms per paragraph)\n", n,
                     estimated, laidOut, 100.0 * (estimated - laidOut) / std::max(1, laidOut), perParagraph);
+    }
+    // 6. A list of 10,000 items with a part each: every paragraph laid out in order, as scrolling
+    // through it does, each marker counting its number from the list's start.
+    {
+        RVStyle listStyle;
+        ListLevel first;
+        first.kind = RVListKind::Decimal;
+        first.formatString = QStringLiteral("%0:s.");
+        ListLevel second;
+        second.kind = RVListKind::LowerAlpha;
+        second.formatString = QStringLiteral("%1:s)");
+        ListStyle outline;
+        outline.levels = {first, second};
+        listStyle.listStyles = {outline};
+        RichDocument list;
+        for (int i = 0; i < 20000; ++i) {
+            RichItem marker;
+            marker.styleNo = rvsListMarker;
+            marker.listNo = 0;
+            marker.listLevel = i % 2;
+            list.append(std::move(marker));
+            RichItem text;
+            text.paragraphStart = false;
+            text.text = QStringLiteral("Punkt %1").arg(i / 2 + 1);
+            list.append(std::move(text));
+        }
+        RichViewPictureCache pictures;
+        RichViewLayout layout(list, listStyle, pictures);
+        layout.setWidth(680);
+        layout.rebuild();
+        QElapsedTimer timer;
+        timer.start();
+        for (int p = 0; p < layout.paragraphCount(); ++p)
+            layout.paragraph(p);
+        const double perParagraph = ms(timer) / layout.paragraphCount();
+        report("a 10,000-item list laid out, per paragraph", perParagraph, "ms", "< 0.2 ms", perParagraph < 0.2);
     }
     return 0;
 }

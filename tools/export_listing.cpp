@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <map>
+
 namespace {
 
 struct BodyCounts {
@@ -138,10 +140,12 @@ void count(const RichDocument& document, BodyCounts& counts)
 // pictures and object containers stand as "[Bild]" and "[Objekt]" where they stand.
 QString readerText(const RichDocument& document, const RVStyle& style)
 {
-    return document.plainText([&style](const RichDocument& in, int index) -> QString {
+    // Counted forward once per document (the lesson's own and each table cell's).
+    std::map<const RichDocument*, RichListNumbers> numbers;
+    return document.plainText([&style, &numbers](const RichDocument& in, int index) -> QString {
         const RichItem& item = in.item(index);
         if (item.styleNo == rvsListMarker)
-            return listMarkerText(in, style, index) + QLatin1Char('\t');
+            return numbers.try_emplace(&in, in, style).first->second.markerText(index) + QLatin1Char('\t');
         if (item.styleNo == rvsPicture || item.styleNo == rvsHotPicture)
             return QStringLiteral("[Bild]");
         if (dynamic_cast<const TOleContainer*>(item.control.get()))

@@ -249,6 +249,15 @@ TEST(RichDocumentRtf, ListsFromTheSourceEditorNumberAndLookAsTheDocumentDoes)
         const QByteArray number = *shown ? QByteArray("{\\listtext ") + shown + "\\tab}" : QByteArray();
         return "\\pard" + number + "\\ls" + QByteArray::number(ls) + "\\ilvl" + QByteArray::number(level) + " " + text + "\\par ";
     };
+    // A list far longer than a screen: 3,000 items with a part each, as Word writes it.
+    QByteArray longList = head + twoLists;
+    QStringList longLabels;
+    for (int n = 1; n <= 3000; ++n) {
+        const QByteArray shown = QByteArray::number(n) + ".";
+        longList += item(1, 0, shown.constData(), "Punkt") + item(1, 1, "a)", "Teil");
+        longLabels << QString::fromLatin1(shown) << QStringLiteral("a)");
+    }
+    longList += "}";
     const struct {
         const char* what;
         QByteArray rtf;
@@ -273,6 +282,7 @@ TEST(RichDocumentRtf, ListsFromTheSourceEditorNumberAndLookAsTheDocumentDoes)
              R"({\listlevel\levelnfc23{\leveltext\'01\u9744 ?;}\f2\li720}\listid2}})"
              R"({\*\listoverridetable{\listoverride\listid2\ls2}})" + item(2, 0, "", "richtig") + item(2, 1, "", "ankreuzen") + "}",
          {QString::fromUtf8("✓"), QString::fromUtf8("☐")}},
+        {"a long list counts from its first item to its last", longList, longLabels},
     };
     for (const auto& c : cases) {
         QTextDocument source;

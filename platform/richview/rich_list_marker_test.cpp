@@ -26,8 +26,11 @@ struct Entry {
     int level;
 };
 
-// The labels the markers show, one space between them.
-std::string labels(const RVStyle& style, const std::vector<Entry>& entries)
+enum class Counting { Back, Forward };
+
+// The labels the markers show, one space between them, each marker counted back for itself or
+// all counted forward once.
+std::string labels(const RVStyle& style, const std::vector<Entry>& entries, Counting counting = Counting::Back)
 {
     RichDocument document;
     std::vector<int> markers;
@@ -44,8 +47,9 @@ std::string labels(const RVStyle& style, const std::vector<Entry>& entries)
         document.append(std::move(text));
     }
     QStringList out;
+    RichListNumbers numbers(document, style);
     for (const int m : markers)
-        out << listMarkerText(document, style, m);
+        out << (counting == Counting::Back ? listMarkerText(document, style, m) : numbers.markerText(m));
     return out.join(u' ').toStdString();
 }
 
@@ -78,6 +82,32 @@ TEST(ListMarkerText, EachLevelNumbersItsOwnPlaceholderAndThoseAboveIt)
          "1. a) 1.a.i b) 2."},
         {"level beyond the list's levels takes its last", {{1, 0}, {1, 3}}, "IV V"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(labels(style, c.entries), c.expected) << c.name;
+        EXPECT_EQ(labels(style, c.entries, Counting::Forward), c.expected) << c.name;
+    }
+}
+
+TEST(ListMarkerText, LongListsCountFromTheirFirstItem)
+{
+    // 3,000 items with a part each: the last ones stand far more than a few thousand items
+    // behind the list's start.
+    RVStyle style;
+    ListStyle outline;
+    outline.levels = {numbered(RVListKind::Decimal, QStringLiteral("%0:s.")),
+                      numbered(RVListKind::LowerAlpha, QStringLiteral("%0:s.%1:s"))};
+    ListStyle bullets;
+    ListLevel dot;
+    dot.kind = RVListKind::Bullet;
+    dot.bulletText = QStringLiteral("-");
+    bullets.levels = {dot};
+    style.listStyles = {outline, bullets};
+    std::vector<Entry> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.insert(entries.end(), {{0, 0}, {0, 1}, {1, 0}});
+    for (const Counting counting : {Counting::Back, Counting::Forward}) {
+        const std::string all = labels(style, entries, counting);
+        EXPECT_EQ(all.substr(0, 12), "1. 1.a - 2. ");
+        EXPECT_EQ(all.substr(all.size() - 23), "2999.a - 3000. 3000.a -");
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/richview/widget/rich_view_layout.h"
 
 #include "platform/richview/rich_document.h"
+#include "platform/richview/rich_list_marker.h"
 #include "platform/richview/rv_style.h"
 #include "platform/richview/widget/rich_view_picture_cache.h"
 
@@ -38,6 +39,7 @@ void RichViewLayout::setWidth(int width)
 void RichViewLayout::rebuild()
 {
     m_metrics.clear(); // the style sheet may have changed with the document
+    m_listNumbers.reset();
     m_hoverItem = -1;
     m_itemCount = m_document.itemCount();
     m_starts.clear();
@@ -66,6 +68,7 @@ void RichViewLayout::itemsChanged(int first, int last)
         return;
     }
     m_metrics.clear();
+    m_listNumbers.reset(); // an edit may renumber every marker behind it
     m_hoverItem = -1; // its number may have moved; the next mouse move sets it again
     // The old paragraphs from the one holding `first` (or the one before, should `first` have
     // joined it) to the one holding the old number of `last`.
@@ -166,7 +169,9 @@ const RichViewParagraph& RichViewLayout::paragraph(int paragraph)
 {
     auto& slot = m_cache[std::size_t(paragraph)];
     if (!slot) {
-        RichViewParagraph::Context context{m_document, m_style, m_pictures, 0, m_hoverItem};
+        if (!m_listNumbers)
+            m_listNumbers = std::make_unique<RichListNumbers>(m_document, m_style);
+        RichViewParagraph::Context context{m_document, m_style, m_pictures, 0, m_hoverItem, m_listNumbers.get()};
         slot = std::make_unique<RichViewParagraph>(context, firstItem(paragraph), endItem(paragraph), m_width);
         ++m_cached;
         m_widest = std::max(m_widest, slot->naturalWidth());

@@ -71,6 +71,7 @@ private:
     std::vector<int> m_heights;
     std::vector<int> m_tree; // Fenwick tree over m_heights, 1-based
     std::vector<std::unique_ptr<RichViewParagraph>> m_cache;
+    std::unique_ptr<RichListNumbers> m_listNumbers; // made on the first paragraph laid out
     int m_cached = 0;
     std::vector<StyleMetrics> m_metrics;
 };

@@ -105,6 +105,12 @@ const TextStyle& textStyleOf(const RVStyle& style, int number)
     return fallback;
 }
 
+QString markerText(const RichViewParagraph::Context& context, int itemNo)
+{
+    return context.listNumbers ? context.listNumbers->markerText(itemNo)
+                               : listMarkerText(context.document, context.style, itemNo);
+}
+
 } // namespace
 
 QFont RichViewParagraph::font(const TextStyle& style)
@@ -244,7 +250,7 @@ void RichViewParagraph::build(const Context& context, int first, int end, int wi
             continue;
         }
         if (item.styleNo == rvsTab || item.styleNo == rvsListMarker) {
-            const QString text = item.styleNo == rvsTab ? QStringLiteral("\t") : listMarkerText(source, style, i) + u' ';
+            const QString text = item.styleNo == rvsTab ? QStringLiteral("\t") : markerText(context, i) + u' ';
             QTextCharFormat format = charFormat(textStyleOf(style, lastTextStyle));
             format.setAnchor(false);
             format.setFontUnderline(false);

@@ -13,6 +13,7 @@ class QPainter;
 class QPalette;
 class QTextDocument;
 class RichDocument;
+class RichListNumbers;
 class RichViewObjectHandler;
 class RichViewPictureCache;
 class RVStyle;
@@ -34,6 +35,9 @@ public:
         RichViewPictureCache& pictures;
         int depth = 0;      // tables inside tables
         int hoverItem = -1; // the hypertext item under the mouse, shown in its hover colours
+        // The document's list numbers counted once for all its paragraphs; null: each marker
+        // counts back for itself.
+        RichListNumbers* listNumbers = nullptr;
     };
 
     RichViewParagraph(const Context& context, int first, int end, int width);
