@@ -185,6 +185,8 @@ public:
     // PlatformError and leaves the document as it was. Refused when read-only.
     void paste();
     void pasteMimeData(const QMimeData& data);
+    // Whether data holds a format that pasteMimeData takes.
+    static bool canPaste(const QMimeData& data);
 
     // The widget that inserted controls become children of (the view, when there is one). It
     // must outlive the editor's items: the items own their controls and delete them.

@@ -117,6 +117,30 @@ void RichViewEditor::paste()
         pasteMimeData(*mime);
 }
 
+namespace {
+
+// The names RTF is taken under, ours first.
+const QStringList& rtfMimeNames()
+{
+    static const QStringList names = [] {
+        QStringList all{QString::fromLatin1(kRtfMime)};
+        for (const char* name : kRtfMimeAlternatives)
+            all.append(QString::fromLatin1(name));
+        return all;
+    }();
+    return names;
+}
+
+} // namespace
+
+bool RichViewEditor::canPaste(const QMimeData& data)
+{
+    if (data.hasFormat(QString::fromLatin1(kRichViewMime)) || data.hasText() || data.hasImage())
+        return true;
+    return std::any_of(rtfMimeNames().cbegin(), rtfMimeNames().cend(),
+                       [&](const QString& name) { return data.hasFormat(name); });
+}
+
 void RichViewEditor::pasteMimeData(const QMimeData& data)
 {
     if (m_readOnly)
@@ -146,10 +170,7 @@ void RichViewEditor::pasteMimeData(const QMimeData& data)
         insertOwnedFragment(std::move(document), scratch);
         return;
     }
-    QStringList rtfNames{QString::fromLatin1(kRtfMime)};
-    for (const char* name : kRtfMimeAlternatives)
-        rtfNames.append(QString::fromLatin1(name));
-    for (const QString& name : rtfNames) {
+    for (const QString& name : rtfMimeNames()) {
         if (!data.hasFormat(name))
             continue;
         RVStyle scratch = m_style;

@@ -7,13 +7,7 @@
 
 bool RichViewEdit::takesDrop(const QMimeData* mime, Qt::DropActions actions) const
 {
-    if (readOnly() || !mime || !(actions & Qt::CopyAction))
-        return false;
-    bool takes = mime->hasFormat(QString::fromLatin1(kRichViewMime)) || mime->hasFormat(QString::fromLatin1(kRtfMime))
-                 || mime->hasText() || mime->hasImage();
-    for (const char* name : kRtfMimeAlternatives)
-        takes = takes || mime->hasFormat(QString::fromLatin1(name));
-    return takes;
+    return !readOnly() && mime && (actions & Qt::CopyAction) && canPaste(*mime);
 }
 
 void RichViewEdit::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
